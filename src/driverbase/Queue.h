@@ -1,0 +1,164 @@
+// The first-in-first-out queue between the threads of a driver instance, and the event through
+// which one consumer waits on several such queues. Any thread may call any operation of a queue.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace ox {
+
+enum class PushResult : int { Queued = 0, Full = -1, Terminated = -2 };
+enum class PopResult : std::uint32_t { Woken = 0, Item = 1, Timeout = 2 };
+
+namespace detail {
+
+// Time-outs are milliseconds; the largest one never elapses.
+template <class Predicate>
+bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, std::uint32_t timeout_ms,
+               Predicate done) {
+    if (timeout_ms == UINT32_MAX) {
+        changed.wait(lock, done);
+        return true;
+    }
+    return done() || (timeout_ms != 0 && changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), done));
+}
+
+}  // namespace detail
+
+template <class T>
+class CQueue;
+
+// Remembers which queue reported an item last. It has a single waiter.
+template <class T>
+class CQueueEvent {
+public:
+    void reset() {
+        const std::lock_guard lock(m_lock);
+        m_lastQueue = nullptr;
+    }
+
+    void notify(CQueue<T>* queue) {
+        {
+            const std::lock_guard lock(m_lock);
+            m_lastQueue = queue;
+        }
+        m_reported.notify_one();
+    }
+
+    // The queue that reported last since reset(), or null when none does within the time-out.
+    CQueue<T>* waitForQueue(std::uint32_t timeout_ms) {
+        std::unique_lock lock(m_lock);
+        detail::waitUntil(m_reported, lock, timeout_ms, [this] { return m_lastQueue != nullptr; });
+        return m_lastQueue;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_reported;
+    CQueue<T>* m_lastQueue = nullptr;
+};
+
+template <class T>
+class CQueue {
+public:
+    static constexpr std::uint32_t kUnlimited = 0x7fffffff;
+
+    explicit CQueue(std::uint32_t capacity = kUnlimited, CQueueEvent<T>* notifyTarget = nullptr)
+        : m_capacity(capacity), m_notifyTarget(notifyTarget) {}
+
+    PushResult push(const T& item) {
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_items.size() >= m_capacity) {
+                return PushResult::Full;
+            }
+            if (m_terminated) {
+                return PushResult::Terminated;
+            }
+            m_items.push_back(item);
+            if (m_notifying) {
+                m_notifyTarget->notify(this);
+            }
+        }
+        m_changed.notify_one();
+        return PushResult::Queued;
+    }
+
+    // Takes the first item into `out`, which may be null.
+    PopResult pop(std::uint32_t timeout_ms, T* out) {
+        std::unique_lock lock(m_lock);
+        const std::uint64_t wakeUps = m_wakeUps;
+        if (!detail::waitUntil(m_changed, lock, timeout_ms, [&] { return !m_items.empty() || m_wakeUps != wakeUps; })) {
+            return PopResult::Timeout;
+        }
+        if (m_items.empty()) {
+            return PopResult::Woken;
+        }
+        if (out != nullptr) {
+            *out = m_items.front();
+        }
+        m_items.pop_front();
+        return PopResult::Item;
+    }
+
+    std::size_t size() const {
+        const std::lock_guard lock(m_lock);
+        return m_items.size();
+    }
+
+    // While notification is on, the queue reports to its target when it holds or receives an item.
+    // Answers whether it is on now.
+    bool enableNotification(bool on) {
+        const std::lock_guard lock(m_lock);
+        m_notifying = on && m_notifyTarget != nullptr;
+        if (m_notifying && !m_items.empty()) {
+            m_notifyTarget->notify(this);
+        }
+        return m_notifying;
+    }
+
+    // Refuses all later items; those queued can still be taken. Answers whether it did so already.
+    bool terminate() {
+        const std::lock_guard lock(m_lock);
+        const bool before = m_terminated;
+        m_terminated = true;
+        return before;
+    }
+
+    // Ends every pop() that is waiting at this moment. A later one is not affected, so to stop a
+    // consumer for certain, push an item instead.
+    void wakeUp() {
+        const std::lock_guard lock(m_lock);
+        ++m_wakeUps;
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    const std::uint32_t m_capacity;
+    CQueueEvent<T>* const m_notifyTarget;
+    bool m_notifying = false;
+    bool m_terminated = false;
+    std::uint64_t m_wakeUps = 0;
+};
+
+// Keeps the notification of a queue on for the length of one wait.
+template <class T>
+class QueueEventScope {
+public:
+    QueueEventScope(CQueue<T>& queue, bool enable) : m_queue(queue) { m_queue.enableNotification(enable); }
+    ~QueueEventScope() { m_queue.enableNotification(false); }
+    QueueEventScope(const QueueEventScope&) = delete;
+    QueueEventScope& operator=(const QueueEventScope&) = delete;
+
+private:
+    CQueue<T>& m_queue;
+};
+
+}  // namespace ox
