@@ -1,6 +1,7 @@
 // A rectangle of pixels in memory that someone else owns: what every imaging primitive works on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -38,5 +39,18 @@ struct ImageView {
 
     operator ImageView<const Sample>() const requires(!std::is_const_v<Sample>) { return {data, pitch, width, height}; }
 };
+
+// One single-channel view for each channel of an image.
+template <class Sample, std::size_t Count>
+using Planes = std::array<ImageView<Sample>, Count>;
+
+template <class Sample, std::size_t Count>
+std::array<Sample*, Count> rowsOf(const Planes<Sample, Count>& planes, int y) {
+    std::array<Sample*, Count> rows;
+    for (std::size_t i = 0; i < Count; ++i) {
+        rows[i] = planes[i].row(y);
+    }
+    return rows;
+}
 
 }  // namespace ox::prim

@@ -1,0 +1,197 @@
+#include "platform/primitives/Channels.h"
+
+#include <algorithm>
+#include <tuple>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/primitives/Channels.cpp"
+#include <hwy/foreach_target.h>
+
+#include "platform/primitives/Vectors-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace ox::prim::HWY_NAMESPACE {
+
+template <class Sample, std::size_t Channels>
+void split(ImageView<const Sample> src, const Planes<Sample, Channels>& dst) {
+    for (int y = 0; y < src.height; ++y) {
+        const Sample* in = src.row(y);
+        const auto out = rowsOf(dst, y);
+        forEachVector<Sample>(src.width, [&](auto d, std::size_t x) HWY_ATTR {
+            hn::Vec<decltype(d)> first, second, third, fourth;
+            if constexpr (Channels == 2) {
+                hn::LoadInterleaved2(d, in + 2 * x, first, second);
+            } else if constexpr (Channels == 3) {
+                hn::LoadInterleaved3(d, in + 3 * x, first, second, third);
+            } else {
+                hn::LoadInterleaved4(d, in + 4 * x, first, second, third, fourth);
+                hn::StoreU(fourth, d, out[3] + x);
+            }
+            if constexpr (Channels > 2) {
+                hn::StoreU(third, d, out[2] + x);
+            }
+            hn::StoreU(second, d, out[1] + x);
+            hn::StoreU(first, d, out[0] + x);
+        });
+    }
+}
+
+// Channels beyond the last plane keep their samples.
+template <class Sample, std::size_t PlaneCount, std::size_t Channels>
+void merge(const Planes<const Sample, PlaneCount>& src, ImageView<Sample> dst) {
+    for (int y = 0; y < src[0].height; ++y) {
+        const auto in = rowsOf(src, y);
+        Sample* out = dst.row(y);
+        forEachVector<Sample>(src[0].width, [&](auto d, std::size_t x) HWY_ATTR {
+            const auto plane = [&](std::size_t index) HWY_ATTR { return hn::LoadU(d, in[index] + x); };
+            if constexpr (Channels == 2) {
+                hn::StoreInterleaved2(plane(0), plane(1), d, out + 2 * x);
+            } else if constexpr (Channels == 3) {
+                hn::StoreInterleaved3(plane(0), plane(1), plane(2), d, out + 3 * x);
+            } else if constexpr (PlaneCount == 4) {
+                hn::StoreInterleaved4(plane(0), plane(1), plane(2), plane(3), d, out + 4 * x);
+            } else {
+                hn::Vec<decltype(d)> first, second, third, kept;
+                hn::LoadInterleaved4(d, out + 4 * x, first, second, third, kept);
+                hn::StoreInterleaved4(plane(0), plane(1), plane(2), kept, d, out + 4 * x);
+            }
+        });
+    }
+}
+
+template <ChannelOrder Order>
+void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
+    constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
+#if HWY_TARGET != HWY_SCALAR
+    // One shuffle packs each block of four pixels into three words, a second one closes the gaps between the blocks.
+    const hn::ScalableTag<std::uint8_t> bytes;
+    const hn::Repartition<std::uint32_t, decltype(bytes)> words;
+    alignas(16) std::uint8_t byteOrder[16] = {};
+    for (int i = 0; i < 12; ++i) {
+        byteOrder[i] = static_cast<std::uint8_t>(4 * (i / 3) + (kFirst == 0 ? i % 3 : 2 - i % 3));
+    }
+    const int lanes = static_cast<int>(hn::Lanes(words));
+    std::int32_t wordOrder[hn::MaxLanes(words)] = {};
+    for (int i = 0; i < lanes * 3 / 4; ++i) {
+        wordOrder[i] = i + i / 3;
+    }
+    const auto packBlocks = hn::LoadDup128(bytes, byteOrder);
+    const auto closeGaps = hn::SetTableIndices(words, wordOrder);
+#endif
+    for (int y = 0; y < src.height; ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        std::ptrdiff_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+        // The last quarter of each store is overwritten by the next, so it must still lie within the row.
+        for (; 3 * x + 4 * lanes <= 3 * std::ptrdiff_t{src.width}; x += lanes) {
+            const auto blocks = hn::TableLookupBytes(hn::LoadU(bytes, in + 4 * x), packBlocks);
+            const auto packed = hn::TableLookupLanes(hn::BitCast(words, blocks), closeGaps);
+            hn::StoreU(hn::BitCast(bytes, packed), bytes, out + 3 * x);
+        }
+#endif
+        for (; x < src.width; ++x) {
+            out[3 * x] = in[4 * x + kFirst];
+            out[3 * x + 1] = in[4 * x + 1];
+            out[3 * x + 2] = in[4 * x + 2 - kFirst];
+        }
+    }
+}
+
+}  // namespace ox::prim::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "platform/primitives/Dispatch.h"
+
+namespace ox::prim {
+
+template <class Sample>
+Status fill(ImageView<Sample> dst, Sample value) {
+    const Status status = validate(dst);
+    for (int y = 0; status == Status::Ok && y < dst.height; ++y) {
+        std::fill_n(dst.row(y), dst.width, value);
+    }
+    return status;
+}
+
+template <class Sample>
+Status copy(ImageView<const Sample> src, ImageView<Sample> dst) {
+    const Status status = validate(src, dst);
+    for (int y = 0; status == Status::Ok && y < src.height; ++y) {
+        std::copy_n(src.row(y), src.width, dst.row(y));
+    }
+    return status;
+}
+
+template <class Sample>
+Status copyChannel(ImageView<const Sample> src, int srcChannels, ImageView<Sample> dst, int dstChannels) {
+    const Status status = validate(src, dst);
+    for (int y = 0; status == Status::Ok && y < src.height; ++y) {
+        const Sample* in = src.row(y);
+        Sample* out = dst.row(y);
+        for (std::ptrdiff_t x = 0; x < src.width; ++x) {
+            out[x * dstChannels] = in[x * srcChannels];
+        }
+    }
+    return status;
+}
+
+template <class Sample, std::size_t Channels>
+Status split(ImageView<const Sample> src, const Planes<Sample, Channels>& dst) {
+    const Status status = std::apply([&](const auto&... planes) { return validate(src, planes...); }, dst);
+    if (status == Status::Ok) {
+        OX_DISPATCH(split<Sample, Channels>)(src, dst);
+    }
+    return status;
+}
+
+namespace {
+
+template <std::size_t Channels, class Sample, std::size_t PlaneCount>
+Status mergeInto(const Planes<const Sample, PlaneCount>& src, ImageView<Sample> dst) {
+    const Status status = std::apply([&](const auto&... planes) { return validate(planes..., dst); }, src);
+    if (status == Status::Ok) {
+        OX_DISPATCH(merge<Sample, PlaneCount, Channels>)(src, dst);
+    }
+    return status;
+}
+
+}  // namespace
+
+template <class Sample, std::size_t Channels>
+Status merge(const Planes<const Sample, Channels>& src, ImageView<Sample> dst) {
+    return mergeInto<Channels>(src, dst);
+}
+
+Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst) {
+    return mergeInto<4>(src, dst);
+}
+
+Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order) {
+    const Status status = validate(src, dst);
+    if (status == Status::Ok) {
+        const auto kernel = order == ChannelOrder::Same ? OX_DISPATCH(dropFourth<ChannelOrder::Same>)
+                                                        : OX_DISPATCH(dropFourth<ChannelOrder::Reversed>);
+        kernel(src, dst);
+    }
+    return status;
+}
+
+#define OX_INSTANTIATE_PACKED(Sample, Channels)                                      \
+    template Status split(ImageView<const Sample>, const Planes<Sample, Channels>&); \
+    template Status merge(const Planes<const Sample, Channels>&, ImageView<Sample>)
+
+#define OX_INSTANTIATE(Sample)                                                         \
+    template Status fill(ImageView<Sample>, Sample);                                   \
+    template Status copy(ImageView<const Sample>, ImageView<Sample>);                  \
+    template Status copyChannel(ImageView<const Sample>, int, ImageView<Sample>, int); \
+    OX_INSTANTIATE_PACKED(Sample, 2);                                                  \
+    OX_INSTANTIATE_PACKED(Sample, 3);                                                  \
+    OX_INSTANTIATE_PACKED(Sample, 4)
+
+OX_INSTANTIATE(std::uint8_t);
+OX_INSTANTIATE(std::uint16_t);
+
+}  // namespace ox::prim
+#endif
