@@ -65,8 +65,9 @@ std::string_view givenText(const char* text) {
 }
 
 const ValueArray& givenValues(const ValueArray* values) {
-    given(given(values).slots, values->count);
-    return *values;
+    const ValueArray& array = given(values);
+    given(array.slots, array.count);
+    return array;
 }
 
 std::string_view textOr(const char* text, std::string_view fallback) {
