@@ -177,6 +177,9 @@ public:
 protected:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
+    // In a shadow of FPGA memory: the FPGA may hold anything here.
+    static constexpr std::uint32_t kUnknownWord = 0xFFFFFFFF;
+
     explicit CSensor(CSensorInterface* services, const WindowRule& windowRule = {});
 
     // Runs with m_lock held, as does everything else below that touches the state.
@@ -296,6 +299,7 @@ private:
 
     template <class Value, std::size_t Count>
     int store_values(std::array<Value, Count>& member, std::span<const Value> values, std::uint32_t bits);
+    int fpga_version() const;
     std::size_t lut_entries_in_use() const;
     void set_fpga_mode_bits(std::uint8_t bits, bool on);
     void write_digout();
