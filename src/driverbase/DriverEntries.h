@@ -80,11 +80,41 @@ enum class SystemEntry : std::uint16_t {
     FirstDeviceSpecific = 4,
 };
 
+enum class MemoryInitEntry : std::uint16_t {
+    Enable = 0,
+    Mode = 1,
+    Value = 2,
+    Pattern = 3,
+    PatternFileName = 4,
+    PatternLoad = 5,
+};
+
+// Values of "MemoryInitMode".
+enum class MemoryInitMode : int { FixedValue = 0, Ramp = 1, Pattern = 2 };
+
 // Values of "ImageProcessingOptimization".
 enum class ImageProcessingOptimization : int { MaximizeSpeed = 0, MinimizeMemoryUsage = 1 };
 
 // The positions that are left out belong to the device function object.
 enum class SettingEntry : std::uint16_t { BasedOn = 0, ImageProcessing = 3, ImageDestination = 4, RequestInfo = 5 };
+
+// Each stage has a fixed place in a setting's "ImageProcessing" list.
+enum class ImageProcessingEntry : std::uint16_t {
+    DefectivePixelsFilter = 0,
+    DarkCurrentFilter = 1,
+    FlatFieldFilter = 2,
+    TapSort = 3,
+    GainOffsetKnee = 4,
+    MirrorMode = 5,
+    Mirror = 6,
+    ColorProcessing = 7,  // the first of the Bayer conversion's ten entries
+    ColorTwist = 17,
+    Gamma = 18,
+    LUTOperations = 19,
+    ChannelSplit = 20,
+    WatermarkGenerator = 21,
+    Rotation = 22,
+};
 
 enum class AoiEntry : std::uint16_t { X = 0, Y = 1, W = 2, H = 3 };
 

@@ -70,6 +70,13 @@ public:
     explicit CQueue(std::uint32_t capacity = kUnlimited, CQueueEvent<T>* notifyTarget = nullptr)
         : m_capacity(capacity), m_notifyTarget(notifyTarget) {}
 
+    // Consumers that are still waiting leave first.
+    ~CQueue() {
+        terminate();
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_consumers == 0; });
+    }
+
     PushResult push(const T& item) {
         {
             const std::lock_guard lock(m_lock);
@@ -88,11 +95,19 @@ public:
         return PushResult::Queued;
     }
 
-    // Takes the first item into `out`, which may be null.
+    // Takes the first item into `out`, which may be null. An empty queue that has been terminated
+    // answers Woken at once.
     PopResult pop(std::uint32_t timeout_ms, T* out) {
         std::unique_lock lock(m_lock);
         const std::uint64_t wakeUps = m_wakeUps;
-        if (!detail::waitUntil(m_changed, lock, timeout_ms, [&] { return !m_items.empty() || m_wakeUps != wakeUps; })) {
+        ++m_consumers;
+        const bool ended = detail::waitUntil(m_changed, lock, timeout_ms,
+                                             [&] { return !m_items.empty() || m_wakeUps != wakeUps || m_terminated; });
+        --m_consumers;
+        if (m_terminated) {
+            m_changed.notify_all();
+        }
+        if (!ended) {
             return PopResult::Timeout;
         }
         if (m_items.empty()) {
@@ -126,11 +141,12 @@ public:
         const std::lock_guard lock(m_lock);
         const bool before = m_terminated;
         m_terminated = true;
+        m_changed.notify_all();
         return before;
     }
 
     // Ends every pop() that is waiting at this moment. A later one is not affected, so to stop a
-    // consumer for certain, push an item instead.
+    // consumer for certain, terminate the queue.
     void wakeUp() {
         const std::lock_guard lock(m_lock);
         ++m_wakeUps;
@@ -146,6 +162,7 @@ private:
     bool m_notifying = false;
     bool m_terminated = false;
     std::uint64_t m_wakeUps = 0;
+    int m_consumers = 0;
 };
 
 // Keeps the notification of a queue on for the length of one wait.

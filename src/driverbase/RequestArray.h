@@ -1,0 +1,56 @@
+// The requests of a driver instance, and which of them are free. Any thread; every operation runs
+// under the request lock.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "driverbase/RequestTypes.h"
+#include "foundation/CompAccess.h"
+#include "foundation/CriticalSection.h"
+
+namespace ox {
+
+class CDriver;
+class CProcHead;
+
+class RequestArray {
+public:
+    struct GiveBack {
+        void operator()(CProcHead* request) const;
+        RequestArray* array;
+    };
+    // A waiting request that becomes free again unless it is released into the request queue.
+    using Claim = std::unique_ptr<CProcHead, GiveBack>;
+    using HeadFactory = std::function<std::unique_ptr<CProcHead>(CCompAccess requestList)>;
+
+    explicit RequestArray(CDriver& driver);
+    ~RequestArray();
+
+    // Adds or removes requests at the end, and answers how many there are now. None is removed while
+    // any is in use.
+    int resize(int desired, const HeadFactory& createHead);
+
+    // Takes that request, or for a negative number the one that has been free the longest, and gives
+    // it the state. Null when no request at all is free; throws ERequest when the one named is not.
+    CProcHead* LockRequest(int requestNr, RequestState state);
+    Claim claim(int requestNr) { return Claim(LockRequest(requestNr, RequestState::Waiting), {this}); }
+
+    // Frees a request that is ready, or one that is being configured after taking over its user buffer.
+    int unlock(int requestNr);
+
+private:
+    struct Slot;
+
+    int ProcHeadUnlock(CProcHead& request);
+    int takeOverUserBuffer(CProcHead& request);
+
+    CDriver& m_driver;
+    CCriticalSection m_lock;
+    std::vector<std::unique_ptr<Slot>> m_slots;  // by request number
+    std::deque<CProcHead*> m_free;               // the idle ones, first in, first out
+};
+
+}  // namespace ox
