@@ -237,10 +237,13 @@ void Component::mirror(Component& added) {
 }
 
 void Component::erase(Component& erased) {
-    for (Component* heir : std::vector(erased.m_derived)) {
-        if (heir->m_mirrored) {
-            heir->m_owner->erase(*heir);
+    // Erasing one heir can take others with it, so the search starts afresh each time.
+    for (;;) {
+        const auto heir = std::ranges::find_if(erased.m_derived, &Component::m_mirrored);
+        if (heir == erased.m_derived.end()) {
+            break;
         }
+        (*heir)->m_owner->erase(**heir);
     }
     const std::size_t index = erased.index();
     m_entries->byName.erase(*erased.m_name);

@@ -72,6 +72,13 @@ TEST_F(Inheritance, SourcesMayGoFirst) {
     EXPECT_EQ(childGain.compGetParam23(), childGain);
 }
 
+TEST_F(Inheritance, DeletingAnEntryTakesAlongWhatItsHeirsHold) {
+    const CCompAccess nested = CComponentList::AddCopy(base.child(1), origin.child(1));
+    origin.compDeleteEntry(1);
+    EXPECT_FALSE(nested.compIsValid());
+    EXPECT_THAT(entryNames(child), IsEmpty());
+}
+
 TEST_F(Inheritance, ACopyIsIndependent) {
     ScratchList other;
     const CCompAccess copy = other.compCreateFromSource(origin);

@@ -6,8 +6,6 @@ namespace ox::test {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::Pair;
 
 TEST(Lists, AreSparseAndGiveOutTheLowestFreePlace) {
     ScratchList list;
