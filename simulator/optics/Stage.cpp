@@ -1,0 +1,57 @@
+#include "simulator/optics/Stage.h"
+
+#include "simulator/optics/Chart.h"
+
+namespace ox::sim {
+namespace {
+
+// The FPGA makes these itself, so only the frame's size matters to them.
+Picture testPicture(const Shot& shot, const Readout& readout) {
+    static const auto ramp = std::make_shared<const Scene>(drawGreyRamp());
+    static const auto bars = std::make_shared<const Scene>(drawColourBars());
+    const bool moving = shot.pattern == TestPattern::MovingColour;
+    const int shift = moving ? static_cast<int>(2 * shot.frameNumber % bars->width) : 0;
+    return {.scene = moving ? bars : ramp,
+            .columns = {.start = shift, .size = readout.columns.size},
+            .rows = {.size = readout.rows.size}};
+}
+
+}  // namespace
+
+std::shared_ptr<const Bytes> Stage::photograph(const Shot& shot, const Readout& readout, const Processing& processing) {
+    Picture picture = shot.pattern == TestPattern::None ? compose(shot, readout) : testPicture(shot, readout);
+    picture.processing = processing;
+    if (picture != m_picture) {
+        // Frames that are still on their way keep the former picture.
+        if (m_pixels.use_count() != 1) {
+            m_pixels = std::make_shared<Bytes>();
+        }
+        render(picture, *m_pixels);
+        m_picture = std::move(picture);
+    }
+    return m_pixels;
+}
+
+Picture Stage::compose(const Shot& shot, const Readout& readout) {
+    Picture picture{.scene = m_scene, .columns = readout.columns, .rows = readout.rows, .mosaic = shot.mosaic};
+    if (!m_queued.empty()) {
+        picture.scene = std::move(m_queued.front());
+        m_queued.pop_front();
+    }
+    if (!picture.scene) {
+        picture.scene = chart(shot);
+        picture.brightness = readout.exposure_us / kChartExposure_us * readout.gain;
+        picture.offset = readout.offset;
+    }
+    return picture;
+}
+
+const std::shared_ptr<const Scene>& Stage::chart(const Shot& shot) {
+    if (!m_chart || Size{m_chart->width, m_chart->height} != shot.array || m_chartIsMosaic != shot.mosaic) {
+        m_chart = std::make_shared<const Scene>(drawChart(shot.array, shot.mosaic));
+        m_chartIsMosaic = shot.mosaic;
+    }
+    return m_chart;
+}
+
+}  // namespace ox::sim

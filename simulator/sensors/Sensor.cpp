@@ -1,0 +1,31 @@
+#include "simulator/sensors/Sensor.h"
+
+#include <algorithm>
+
+#include "simulator/sensors/Mt9v033.h"
+
+namespace ox::sim {
+namespace {
+
+template <class Model>
+std::unique_ptr<Sensor> make(BoardType type, const Bench& bench) {
+    return std::make_unique<Model>(type, bench);
+}
+
+struct Family {
+    uint8_t code;  // BoardType::sensorFamily()
+    std::unique_ptr<Sensor> (*make)(BoardType, const Bench&);
+};
+
+constexpr Family kFamilies[] = {
+    {0x3C, make<Mt9v033>},
+};
+
+}  // namespace
+
+std::unique_ptr<Sensor> makeSensor(BoardType type, const Bench& bench) {
+    const auto* family = std::ranges::find(kFamilies, type.sensorFamily(), &Family::code);
+    return family == std::end(kFamilies) ? nullptr : family->make(type, bench);
+}
+
+}  // namespace ox::sim
