@@ -20,6 +20,8 @@ public:
         }
         m_path = name;
         setenv("OX_HOME", name.c_str(), 1);
+        // Simulated hardware needs no time to settle. Programs that a test starts inherit this.
+        setenv("OX_SLEEP_SCALE", "0.01", 0);
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
