@@ -12,22 +12,26 @@ CEvent::CEvent(os::Event& foreign) : CSyncObj(foreign) {}
 
 CEvent::~CEvent() = default;
 
-bool CEvent::set() {
-    auto* event = static_cast<os::Event*>(handle());
+namespace {
+
+template <class Change>
+bool change(os::Waitable* handle, Change change) {
+    auto* event = static_cast<os::Event*>(handle);
     if (event == nullptr) {
         return false;
     }
-    event->set();
+    (event->*change)();
     return true;
 }
 
+}  // namespace
+
+bool CEvent::set() {
+    return change(handle(), &os::Event::set);
+}
+
 bool CEvent::reset() {
-    auto* event = static_cast<os::Event*>(handle());
-    if (event == nullptr) {
-        return false;
-    }
-    event->reset();
-    return true;
+    return change(handle(), &os::Event::reset);
 }
 
 }  // namespace ox

@@ -105,6 +105,13 @@ void LogMsgWriter::writeMessage(unsigned level, const char* format, va_list argu
     previousTick = tick;
 }
 
+void LogMsgWriter::writeFormatted(unsigned level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeMessage(level, format, arguments);
+    va_end(arguments);
+}
+
 void LogMsgWriter::emitFileEntry(unsigned, uint32_t, const char*) {}
 
 bool LogMsgWriter::checkDebugFile(const char*, const char*) {

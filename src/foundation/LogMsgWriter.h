@@ -45,68 +45,44 @@ public:
     LogMsgWriter& operator=(const LogMsgWriter&) = delete;
     ~LogMsgWriter();
 
-    void writeDebug(const char* format, ...) {
-        if (isEnabled(llDebug)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llDebug, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeDebug(const char* format, Args... arguments) {
+        writeAt(llDebug, format, arguments...);
     }
-    void writeInformation(const char* format, ...) {
-        if (isEnabled(llInformation)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llInformation, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeInformation(const char* format, Args... arguments) {
+        writeAt(llInformation, format, arguments...);
     }
-    void writeWarning(const char* format, ...) {
-        if (isEnabled(llWarning)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llWarning, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeWarning(const char* format, Args... arguments) {
+        writeAt(llWarning, format, arguments...);
     }
-    void writeError(const char* format, ...) {
-        if (isEnabled(llError)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llError, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeError(const char* format, Args... arguments) {
+        writeAt(llError, format, arguments...);
     }
-    void writeFatalError(const char* format, ...) {
-        if (isEnabled(llFatalError)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llFatalError, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeFatalError(const char* format, Args... arguments) {
+        writeAt(llFatalError, format, arguments...);
     }
-    void writeImportantInformation(const char* format, ...) {
-        if (isEnabled(llImportantInformation)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llImportantInformation, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeImportantInformation(const char* format, Args... arguments) {
+        writeAt(llImportantInformation, format, arguments...);
     }
-    void writeLevel6(const char* format, ...) {
-        if (isEnabled(llLevel6)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llLevel6, format, arguments);
-            va_end(arguments);
-        }
+    template <class... Args>
+    void writeLevel6(const char* format, Args... arguments) {
+        writeAt(llLevel6, format, arguments...);
     }
-    void writeAlways(const char* format, ...) {
-        if (isEnabled(llAlways)) {
-            va_list arguments;
-            va_start(arguments, format);
-            writeMessage(llAlways, format, arguments);
-            va_end(arguments);
+    template <class... Args>
+    void writeAlways(const char* format, Args... arguments) {
+        writeAt(llAlways, format, arguments...);
+    }
+
+    // The arguments are evaluated, but nothing is formatted unless the level is enabled.
+    template <class... Args>
+    void writeAt(unsigned level, const char* format, Args... arguments) {
+        if (isEnabled(level)) {
+            writeFormatted(level, format, arguments...);
         }
     }
 
@@ -114,6 +90,7 @@ public:
 
     // Formats and emits one entry whatever the mask says.
     void writeMessage(unsigned level, const char* format, va_list arguments);
+    void writeFormatted(unsigned level, const char* format, ...);
 
     // Whether the debug-flags file configures a writer of that name. Reports nothing.
     static bool checkDebugFile(const char* loggerName, const char* debugFileName);
