@@ -16,313 +16,65 @@ struct Ratio {
 
 constexpr int kNoChannel = -1;
 
+enum Family : unsigned { kPacked = 0, kPlanar = 1, kRgb = 2, kYuv = 4 };
+
 struct FormatInfo {
     TImageBufferPixelFormat format;
-    const char* name;  // without the "ibpf" prefix
+    const char* name;  // with the "ibpf" prefix; null for the value that names no format
     int bytesPerPixel;
-    int channels;
+    int channels;  // 0 for the formats without geometry
     int bitDepth;
-    const char* channelNames[CImageLayout2D::kMaxChannels];  // null for a one-channel format
-    Ratio linePitch;                                         // of channel 0
-    Ratio chromaLinePitch;                                   // of channels 1 and 2
+    const char* channelLetters;  // one letter per channel of a colour format
+    Ratio linePitch;             // of channel 0
+    Ratio chromaLinePitch;       // of channels 1 and 2
     int pixelPitch;
     int narrowChannel;  // a channel whose pixel pitch differs, or kNoChannel
     int narrowPixelPitch;
-    Ratio size;  // bytes per pixel of the whole image, rounded up
-    bool planar;
-    bool rgb;
-    bool yuv;
+    Ratio size;  // bytes of the whole image per pixel, rounded up
+    unsigned family;
 };
 
 constexpr Ratio r(std::uint32_t num, std::uint32_t den = 1) {
     return {num, den};
 }
 
-// Indexed by the format's value plus one. The rows of ibpfAuto, ibpfRaw and 19 have no geometry.
+constexpr std::size_t kPrefixLength = 4;  // "ibpf"
+
+// Indexed by the format's value plus one.
+// clang-format off
 constexpr FormatInfo kFormats[] = {
-    {ibpfAuto, "Auto", 0, 0, 0, {}, {}, {}, 0, kNoChannel, 0, {}, false, false, false},
-    {ibpfRaw, "Raw", 0, 0, 0, {}, {}, {}, 0, kNoChannel, 0, {}, false, false, false},
-    {ibpfMono8, "Mono8", 1, 1, 8, {}, r(1), r(1), 1, kNoChannel, 0, r(1), true, false, false},
-    {ibpfMono16, "Mono16", 2, 1, 16, {}, r(2), r(2), 2, kNoChannel, 0, r(2), true, false, false},
-    {ibpfRGBx888Packed,
-     "RGBx888Packed",
-     4,
-     3,
-     8,
-     {"R", "G", "B"},
-     r(4),
-     r(4),
-     4,
-     kNoChannel,
-     0,
-     r(4),
-     false,
-     true,
-     false},
-    {ibpfYUV422Packed, "YUV422Packed", 2, 3, 8, {"Y", "U", "V"}, r(2), r(2), 4, 0, 2, r(2), false, false, true},
-    {ibpfRGBx888Planar,
-     "RGBx888Planar",
-     3,
-     3,
-     8,
-     {"R", "G", "B"},
-     r(1),
-     r(1),
-     1,
-     kNoChannel,
-     0,
-     r(4),
-     true,
-     true,
-     false},
-    {ibpfMono10, "Mono10", 2, 1, 10, {}, r(2), r(2), 2, kNoChannel, 0, r(2), true, false, false},
-    {ibpfMono12, "Mono12", 2, 1, 12, {}, r(2), r(2), 2, kNoChannel, 0, r(2), true, false, false},
-    {ibpfMono14, "Mono14", 2, 1, 14, {}, r(2), r(2), 2, kNoChannel, 0, r(2), true, false, false},
-    {ibpfRGB888Packed,
-     "RGB888Packed",
-     3,
-     3,
-     8,
-     {"R", "G", "B"},
-     r(3),
-     r(3),
-     3,
-     kNoChannel,
-     0,
-     r(3),
-     false,
-     true,
-     false},
-    {ibpfYUV444Planar, "YUV444Planar", 3, 3, 8, {"Y", "U", "V"}, r(1), r(1), 1, kNoChannel, 0, r(3), true, false, true},
-    {ibpfMono32, "Mono32", 4, 1, 32, {}, r(4), r(4), 4, kNoChannel, 0, r(4), true, false, false},
-    {ibpfYUV422Planar,
-     "YUV422Planar",
-     2,
-     3,
-     8,
-     {"Y", "U", "V"},
-     r(1),
-     r(1, 2),
-     1,
-     kNoChannel,
-     0,
-     r(2),
-     true,
-     false,
-     true},
-    {ibpfRGB101010Packed,
-     "RGB101010Packed",
-     6,
-     3,
-     10,
-     {"R", "G", "B"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     true,
-     false},
-    {ibpfRGB121212Packed,
-     "RGB121212Packed",
-     6,
-     3,
-     12,
-     {"R", "G", "B"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     true,
-     false},
-    {ibpfRGB141414Packed,
-     "RGB141414Packed",
-     6,
-     3,
-     14,
-     {"R", "G", "B"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     true,
-     false},
-    {ibpfRGB161616Packed,
-     "RGB161616Packed",
-     6,
-     3,
-     16,
-     {"R", "G", "B"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     true,
-     false},
-    {ibpfYUV422_UYVYPacked,
-     "YUV422_UYVYPacked",
-     2,
-     3,
-     8,
-     {"U", "Y", "V"},
-     r(2),
-     r(2),
-     4,
-     1,
-     2,
-     r(2),
-     false,
-     false,
-     true},
-    {ibpfMono12Packed_V2,
-     "Mono12Packed_V2",
-     2,
-     1,
-     12,
-     {},
-     r(3, 2),
-     r(3, 2),
-     2,
-     kNoChannel,
-     0,
-     r(3, 2),
-     false,
-     false,
-     false},
-    {static_cast<TImageBufferPixelFormat>(19), nullptr, 0, 0, 0, {}, {}, {}, 0, kNoChannel, 0, {}, false, false, false},
-    {ibpfYUV422_10Packed, "YUV422_10Packed", 4, 3, 10, {"Y", "U", "V"}, r(4), r(4), 8, 0, 4, r(4), false, false, true},
-    {ibpfYUV422_UYVY_10Packed,
-     "YUV422_UYVY_10Packed",
-     4,
-     3,
-     10,
-     {"U", "Y", "V"},
-     r(4),
-     r(4),
-     8,
-     1,
-     4,
-     r(4),
-     false,
-     false,
-     true},
-    {ibpfBGR888Packed,
-     "BGR888Packed",
-     3,
-     3,
-     8,
-     {"B", "G", "R"},
-     r(3),
-     r(3),
-     3,
-     kNoChannel,
-     0,
-     r(3),
-     false,
-     true,
-     false},
-    {ibpfBGR101010Packed_V2,
-     "BGR101010Packed_V2",
-     4,
-     3,
-     10,
-     {"B", "G", "R"},
-     r(4),
-     r(4),
-     4,
-     kNoChannel,
-     0,
-     r(4),
-     false,
-     true,
-     false},
-    {ibpfYUV444_UYVPacked,
-     "YUV444_UYVPacked",
-     3,
-     3,
-     8,
-     {"U", "Y", "V"},
-     r(3),
-     r(3),
-     3,
-     kNoChannel,
-     0,
-     r(3),
-     false,
-     false,
-     true},
-    {ibpfYUV444_UYV_10Packed,
-     "YUV444_UYV_10Packed",
-     6,
-     3,
-     10,
-     {"U", "Y", "V"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     false,
-     true},
-    {ibpfYUV444Packed,
-     "YUV444Packed",
-     3,
-     3,
-     8,
-     {"Y", "U", "V"},
-     r(3),
-     r(3),
-     3,
-     kNoChannel,
-     0,
-     r(3),
-     false,
-     false,
-     true},
-    {ibpfYUV444_10Packed,
-     "YUV444_10Packed",
-     6,
-     3,
-     10,
-     {"Y", "U", "V"},
-     r(6),
-     r(6),
-     6,
-     kNoChannel,
-     0,
-     r(6),
-     false,
-     false,
-     true},
-    {ibpfMono12Packed_V1,
-     "Mono12Packed_V1",
-     2,
-     1,
-     12,
-     {},
-     r(3, 2),
-     r(3, 2),
-     2,
-     kNoChannel,
-     0,
-     r(3, 2),
-     false,
-     false,
-     false},
+    {ibpfAuto, "ibpfAuto", 0, 0, 0, "", {}, {}, 0, kNoChannel, 0, {}, kPacked},
+    {ibpfRaw, "ibpfRaw", 0, 0, 0, "", {}, {}, 0, kNoChannel, 0, {}, kPacked},
+    {ibpfMono8, "ibpfMono8", 1, 1, 8, "", r(1), r(1), 1, kNoChannel, 0, r(1), kPlanar},
+    {ibpfMono16, "ibpfMono16", 2, 1, 16, "", r(2), r(2), 2, kNoChannel, 0, r(2), kPlanar},
+    {ibpfRGBx888Packed, "ibpfRGBx888Packed", 4, 3, 8, "RGB", r(4), r(4), 4, kNoChannel, 0, r(4), kRgb},
+    {ibpfYUV422Packed, "ibpfYUV422Packed", 2, 3, 8, "YUV", r(2), r(2), 4, 0, 2, r(2), kYuv},
+    {ibpfRGBx888Planar, "ibpfRGBx888Planar", 3, 3, 8, "RGB", r(1), r(1), 1, kNoChannel, 0, r(4), kPlanar | kRgb},
+    {ibpfMono10, "ibpfMono10", 2, 1, 10, "", r(2), r(2), 2, kNoChannel, 0, r(2), kPlanar},
+    {ibpfMono12, "ibpfMono12", 2, 1, 12, "", r(2), r(2), 2, kNoChannel, 0, r(2), kPlanar},
+    {ibpfMono14, "ibpfMono14", 2, 1, 14, "", r(2), r(2), 2, kNoChannel, 0, r(2), kPlanar},
+    {ibpfRGB888Packed, "ibpfRGB888Packed", 3, 3, 8, "RGB", r(3), r(3), 3, kNoChannel, 0, r(3), kRgb},
+    {ibpfYUV444Planar, "ibpfYUV444Planar", 3, 3, 8, "YUV", r(1), r(1), 1, kNoChannel, 0, r(3), kPlanar | kYuv},
+    {ibpfMono32, "ibpfMono32", 4, 1, 32, "", r(4), r(4), 4, kNoChannel, 0, r(4), kPlanar},
+    {ibpfYUV422Planar, "ibpfYUV422Planar", 2, 3, 8, "YUV", r(1), r(1, 2), 1, kNoChannel, 0, r(2), kPlanar | kYuv},
+    {ibpfRGB101010Packed, "ibpfRGB101010Packed", 6, 3, 10, "RGB", r(6), r(6), 6, kNoChannel, 0, r(6), kRgb},
+    {ibpfRGB121212Packed, "ibpfRGB121212Packed", 6, 3, 12, "RGB", r(6), r(6), 6, kNoChannel, 0, r(6), kRgb},
+    {ibpfRGB141414Packed, "ibpfRGB141414Packed", 6, 3, 14, "RGB", r(6), r(6), 6, kNoChannel, 0, r(6), kRgb},
+    {ibpfRGB161616Packed, "ibpfRGB161616Packed", 6, 3, 16, "RGB", r(6), r(6), 6, kNoChannel, 0, r(6), kRgb},
+    {ibpfYUV422_UYVYPacked, "ibpfYUV422_UYVYPacked", 2, 3, 8, "UYV", r(2), r(2), 4, 1, 2, r(2), kYuv},
+    {ibpfMono12Packed_V2, "ibpfMono12Packed_V2", 2, 1, 12, "", r(3, 2), r(3, 2), 2, kNoChannel, 0, r(3, 2), kPacked},
+    {static_cast<TImageBufferPixelFormat>(19), nullptr, 0, 0, 0, "", {}, {}, 0, kNoChannel, 0, {}, kPacked},
+    {ibpfYUV422_10Packed, "ibpfYUV422_10Packed", 4, 3, 10, "YUV", r(4), r(4), 8, 0, 4, r(4), kYuv},
+    {ibpfYUV422_UYVY_10Packed, "ibpfYUV422_UYVY_10Packed", 4, 3, 10, "UYV", r(4), r(4), 8, 1, 4, r(4), kYuv},
+    {ibpfBGR888Packed, "ibpfBGR888Packed", 3, 3, 8, "BGR", r(3), r(3), 3, kNoChannel, 0, r(3), kRgb},
+    {ibpfBGR101010Packed_V2, "ibpfBGR101010Packed_V2", 4, 3, 10, "BGR", r(4), r(4), 4, kNoChannel, 0, r(4), kRgb},
+    {ibpfYUV444_UYVPacked, "ibpfYUV444_UYVPacked", 3, 3, 8, "UYV", r(3), r(3), 3, kNoChannel, 0, r(3), kYuv},
+    {ibpfYUV444_UYV_10Packed, "ibpfYUV444_UYV_10Packed", 6, 3, 10, "UYV", r(6), r(6), 6, kNoChannel, 0, r(6), kYuv},
+    {ibpfYUV444Packed, "ibpfYUV444Packed", 3, 3, 8, "YUV", r(3), r(3), 3, kNoChannel, 0, r(3), kYuv},
+    {ibpfYUV444_10Packed, "ibpfYUV444_10Packed", 6, 3, 10, "YUV", r(6), r(6), 6, kNoChannel, 0, r(6), kYuv},
+    {ibpfMono12Packed_V1, "ibpfMono12Packed_V1", 2, 1, 12, "", r(3, 2), r(3, 2), 2, kNoChannel, 0, r(3, 2), kPacked},
 };
+// clang-format on
 
 constexpr bool kTableInOrder = [] {
     for (int i = 0; i < static_cast<int>(std::size(kFormats)); ++i) {
@@ -442,44 +194,11 @@ std::uint32_t CImageLayout2D::GetMaxChannelValue(TImageBufferPixelFormat format)
 }
 
 const char* CImageLayout2D::GetPixelFormatAsString(TImageBufferPixelFormat format) {
-    // One text per format with its prefix, so that the pointer stays valid.
-    static constexpr const char* kNames[] = {
-        "ibpfAuto",
-        "ibpfRaw",
-        "ibpfMono8",
-        "ibpfMono16",
-        "ibpfRGBx888Packed",
-        "ibpfYUV422Packed",
-        "ibpfRGBx888Planar",
-        "ibpfMono10",
-        "ibpfMono12",
-        "ibpfMono14",
-        "ibpfRGB888Packed",
-        "ibpfYUV444Planar",
-        "ibpfMono32",
-        "ibpfYUV422Planar",
-        "ibpfRGB101010Packed",
-        "ibpfRGB121212Packed",
-        "ibpfRGB141414Packed",
-        "ibpfRGB161616Packed",
-        "ibpfYUV422_UYVYPacked",
-        "ibpfMono12Packed_V2",
-        nullptr,
-        "ibpfYUV422_10Packed",
-        "ibpfYUV422_UYVY_10Packed",
-        "ibpfBGR888Packed",
-        "ibpfBGR101010Packed_V2",
-        "ibpfYUV444_UYVPacked",
-        "ibpfYUV444_UYV_10Packed",
-        "ibpfYUV444Packed",
-        "ibpfYUV444_10Packed",
-        "ibpfMono12Packed_V1",
-    };
-    static_assert(std::size(kNames) == std::size(kFormats));
-    if (rowOf(format) == nullptr) {
+    const FormatInfo* row = rowOf(format);
+    if (row == nullptr) {
         throw EImageLayout(formatted(kUnhandledFormat, "ox::CImageLayout2D::GetPixelFormatAsString", format));
     }
-    return kNames[format + 1];
+    return row->name;
 }
 
 const char* CImageLayout2D::GetPixelFormatAsString_Stripped(TImageBufferPixelFormat format) {
@@ -487,19 +206,19 @@ const char* CImageLayout2D::GetPixelFormatAsString_Stripped(TImageBufferPixelFor
     if (row == nullptr) {
         throw EImageLayout(formatted(kUnhandledFormat, "ox::CImageLayout2D::GetPixelFormatAsString_Stripped", format));
     }
-    return row->name;
+    return row->name + kPrefixLength;
 }
 
 bool CImageLayout2D::IsPlanarFormat(TImageBufferPixelFormat format) {
-    return geometryOf(format, "ox::CImageLayout2D::IsPlanarFormat").planar;
+    return (geometryOf(format, "ox::CImageLayout2D::IsPlanarFormat").family & kPlanar) != 0;
 }
 
 bool CImageLayout2D::IsRGBFormat(TImageBufferPixelFormat format) {
-    return geometryOf(format, "ox::CImageLayout2D::IsRGBFormat").rgb;
+    return (geometryOf(format, "ox::CImageLayout2D::IsRGBFormat").family & kRgb) != 0;
 }
 
 bool CImageLayout2D::IsYUVFormat(TImageBufferPixelFormat format) {
-    return geometryOf(format, "ox::CImageLayout2D::IsYUVFormat").yuv;
+    return (geometryOf(format, "ox::CImageLayout2D::IsYUVFormat").family & kYuv) != 0;
 }
 
 bool CImageLayout2D::IsMono2ByteFormat(TImageBufferPixelFormat format) {
@@ -509,7 +228,7 @@ bool CImageLayout2D::IsMono2ByteFormat(TImageBufferPixelFormat format) {
 
 bool CImageLayout2D::IsRGBHighBitFormat(TImageBufferPixelFormat format) {
     const FormatInfo& row = geometryOf(format, "ox::CImageLayout2D::IsRGBHighBitFormat");
-    return row.rgb && row.bitDepth >= 9 && row.bitDepth <= 16;
+    return (row.family & kRgb) != 0 && row.bitDepth >= 9 && row.bitDepth <= 16;
 }
 
 // CImageLayout2D: one image
@@ -545,7 +264,7 @@ void CImageLayout2D::SetPixelFormat(TImageBufferPixelFormat format) {
 std::string CImageLayout2D::GetChannelDesc(int channel) const {
     const FormatInfo& row = geometryOf(m_format, "ox::CImageLayout2D::GetChannelDesc");
     if (row.channels == 1) {
-        return row.name;
+        return row.name + kPrefixLength;
     }
     if (channel < 0 || channel >= row.channels) {
         char text[256];
@@ -553,7 +272,7 @@ std::string CImageLayout2D::GetChannelDesc(int channel) const {
                       "ox::CImageLayout2D::GetChannelDesc", GetPixelFormatAsString(m_format));
         throw EImageLayout(text);
     }
-    return row.channelNames[channel];
+    return std::string(1, row.channelLetters[channel]);
 }
 
 int CImageLayout2D::GetChannelOffset(int channel) const {
