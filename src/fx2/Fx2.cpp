@@ -24,15 +24,13 @@ struct Area {
 };
 
 constexpr Area kAreas[] = {
-    {0, 8},      // boot header
-    {7000, 512}, // user data
-    {8130, 30},  // data entry
-    {8189, 1},   // scratch byte of the size estimate
-    {16381, 1},  // size probes: 8189 plus a multiple of 8192, so that they wrap onto the scratch byte
-    {24573, 1},
-    {40957, 1},
-    {8190, 1},   // size code
-    {8191, 1},   // device ID
+    {0, 8},       // boot header
+    {7000, 512},  // user data
+    {8130, 30},   // data entry
+    {8189, 1},    // scratch byte of the size estimate
+    {16381, 1},   // size probes: 8189 plus a multiple of 8192, so that they wrap onto the scratch byte
+    {24573, 1},  {40957, 1}, {8190, 1},  // size code
+    {8191, 1},                           // device ID
 };
 constexpr int kAreaCount = static_cast<int>(std::size(kAreas));
 

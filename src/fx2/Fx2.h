@@ -109,7 +109,7 @@ int fx2_set_port(CUsbDrvDevice* device, int port, uint8_t mask, uint8_t level, u
 int fx2_get_port(CUsbDrvDevice* device, int port, uint8_t* value);
 int fx2_set_trigger(CUsbDrvDevice* device, int unused = 0);
 int fx2_ctrl(CUsbDrvDevice* device, uint32_t operation, uint32_t unused = 0);  // 0 image FIFO, 1 CCD FIFO
-int fx2_set_pwr(CUsbDrvDevice* device, uint32_t on);                              // 0 off, 1 on
+int fx2_set_pwr(CUsbDrvDevice* device, uint32_t on);                           // 0 off, 1 on
 int fx2_get_fw_version(CUsbDrvDevice* device, uint16_t* version);
 int fx2_i2c_geterr(CUsbDrvDevice* device, uint32_t* code);
 int fx2_read_counter16(CUsbDrvDevice* device, uint16_t* counter);

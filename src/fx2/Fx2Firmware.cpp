@@ -87,8 +87,8 @@ int eeprom_poke(void* context, uint16_t address, bool external, std::span<const 
     auto& load = *static_cast<EepromLoad*>(context);
     FX2_MESSAGE("%s(%d): EEPROM poke offs=0x%04x len=%d.\n", address, static_cast<int>(data.size()));
     if (external) {
-        FX2_MESSAGE("%s(%d): EEPROM cannot init %d bytes external memory at 0x%04x.\n",
-                    static_cast<int>(data.size()), address);
+        FX2_MESSAGE("%s(%d): EEPROM cannot init %d bytes external memory at 0x%04x.\n", static_cast<int>(data.size()),
+                    address);
         return -1;
     }
     if (data.size() > kMaxRecordLength) {

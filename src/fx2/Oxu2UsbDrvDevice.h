@@ -52,8 +52,7 @@ public:
     uint32_t setQueueDepth(uint32_t) override { return kUsbSuccess; }
     uint32_t resetPipe() override;
     uint32_t abortPipe() override;
-    uint32_t beginRead(uint8_t* data, int32_t length, uint32_t& headerSize,
-                       usbdriver::Overlapped& overlapped) override;
+    uint32_t beginRead(uint8_t* data, int32_t length, uint32_t& headerSize, usbdriver::Overlapped& overlapped) override;
     uint32_t finishRead(usbdriver::Overlapped& overlapped) override;
     uint32_t transferStatus() const override { return m_lastError; }
     void cancelRead(usbdriver::Overlapped& overlapped) override;

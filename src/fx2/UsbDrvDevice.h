@@ -16,13 +16,13 @@ namespace ox {
 // What the back-ends return.
 enum UsbResult : uint32_t {
     kUsbSuccess = 0,
-    kUsbNotOpened = 2,        // the device is not open after an open attempt
+    kUsbNotOpened = 2,         // the device is not open after an open attempt
     kUsbSystemCallFailed = 3,  // the system error is kept where noted
     kUsbNotSupported = 4,
-    kUsbDeviceNotOpen = 5,     // an endpoint operation on a closed device
-    kUsbReadAborted = 7,       // a read ended with system error 995
-    kUsbReadDeviceGone = 8,    // ... 1167
-    kUsbReadFailed = 9,        // ... 31
+    kUsbDeviceNotOpen = 5,   // an endpoint operation on a closed device
+    kUsbReadAborted = 7,     // a read ended with system error 995
+    kUsbReadDeviceGone = 8,  // ... 1167
+    kUsbReadFailed = 9,      // ... 31
 };
 
 // Endpoint addresses of a camera.
@@ -67,7 +67,7 @@ public:
     // Ends one read if it is still pending, and returns once it is complete: its buffer is free again.
     virtual void cancelRead(usbdriver::Overlapped& overlapped) = 0;
 
-    uint32_t timeout_ms = 0;  // set before every vendor request; the own driver does not read it
+    uint32_t timeout_ms = 0;   // set before every vendor request; the own driver does not read it
     uint32_t blockStatus = 0;  // the status of the last block the image transfer completed
     ControlRequest request;
 };
