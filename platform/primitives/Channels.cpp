@@ -59,6 +59,30 @@ void merge(const Planes<const Sample, PlaneCount>& src, ImageView<Sample> dst) {
     }
 }
 
+// Pixels of `Channels` samples, of which the first `Used` are reordered.
+template <class Sample, std::size_t Channels, std::size_t Used>
+void swap(ImageView<const Sample> src, ImageView<Sample> dst, const std::array<int, Used>& order) {
+    for (int y = 0; y < src.height; ++y) {
+        const Sample* in = src.row(y);
+        Sample* out = dst.row(y);
+        forEachVector<Sample>(src.width, [&](auto d, std::size_t x) HWY_ATTR {
+            hn::Vec<decltype(d)> channel[4];
+            if constexpr (Channels == 3) {
+                hn::LoadInterleaved3(d, in + 3 * x, channel[0], channel[1], channel[2]);
+                hn::StoreInterleaved3(channel[order[0]], channel[order[1]], channel[order[2]], d, out + 3 * x);
+            } else {
+                hn::LoadInterleaved4(d, in + 4 * x, channel[0], channel[1], channel[2], channel[3]);
+                hn::Vec<decltype(d)> fourth = channel[order[Used - 1]];
+                if constexpr (Used == 3) {
+                    hn::Vec<decltype(d)> first, second, third;
+                    hn::LoadInterleaved4(d, out + 4 * x, first, second, third, fourth);
+                }
+                hn::StoreInterleaved4(channel[order[0]], channel[order[1]], channel[order[2]], fourth, d, out + 4 * x);
+            }
+        });
+    }
+}
+
 template <ChannelOrder Order>
 void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
     constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
@@ -168,6 +192,33 @@ Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<st
     return mergeInto<4>(src, dst);
 }
 
+namespace {
+
+template <class Sample, std::size_t Channels, std::size_t Used>
+Status swapInto(ImageView<const Sample> src, ImageView<Sample> dst, const std::array<int, Used>& order) {
+    Status status = validate(src, dst);
+    if (status == Status::Ok &&
+        std::any_of(order.begin(), order.end(), [](int i) { return i < 0 || i >= int{Channels}; })) {
+        status = Status::BadSize;
+    }
+    if (status == Status::Ok) {
+        OX_DISPATCH(swap<Sample, Channels, Used>)(src, dst, order);
+    }
+    return status;
+}
+
+}  // namespace
+
+template <class Sample, std::size_t Channels>
+Status swapChannels(ImageView<const Sample> src, ImageView<Sample> dst, const std::array<int, Channels>& order) {
+    return swapInto<Sample, Channels, Channels>(src, dst, order);
+}
+
+Status swapChannelsKeepingFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst,
+                                 const std::array<int, 3>& order) {
+    return swapInto<std::uint8_t, 4, 3>(src, dst, order);
+}
+
 Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order) {
     const Status status = validate(src, dst);
     if (status == Status::Ok) {
@@ -182,13 +233,18 @@ Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst
     template Status split(ImageView<const Sample>, const Planes<Sample, Channels>&); \
     template Status merge(const Planes<const Sample, Channels>&, ImageView<Sample>)
 
+#define OX_INSTANTIATE_SWAP(Sample, Channels) \
+    template Status swapChannels(ImageView<const Sample>, ImageView<Sample>, const std::array<int, Channels>&)
+
 #define OX_INSTANTIATE(Sample)                                                         \
     template Status fill(ImageView<Sample>, Sample);                                   \
     template Status copy(ImageView<const Sample>, ImageView<Sample>);                  \
     template Status copyChannel(ImageView<const Sample>, int, ImageView<Sample>, int); \
     OX_INSTANTIATE_PACKED(Sample, 2);                                                  \
     OX_INSTANTIATE_PACKED(Sample, 3);                                                  \
-    OX_INSTANTIATE_PACKED(Sample, 4)
+    OX_INSTANTIATE_PACKED(Sample, 4);                                                  \
+    OX_INSTANTIATE_SWAP(Sample, 3);                                                    \
+    OX_INSTANTIATE_SWAP(Sample, 4)
 
 OX_INSTANTIATE(std::uint8_t);
 OX_INSTANTIATE(std::uint16_t);

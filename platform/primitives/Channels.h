@@ -31,6 +31,15 @@ Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<st
 
 enum class ChannelOrder { Same, Reversed };
 
+// Channel i of each destination pixel takes channel order[i] of the source pixel, for 3 or 4 channels. Source and
+// destination may also be the same image. An order outside 0 to Channels - 1 is a bad size.
+template <class Sample, std::size_t Channels>
+Status swapChannels(ImageView<const Sample> src, ImageView<Sample> dst, const std::array<int, Channels>& order);
+
+// The same for the first three channels of four; the fourth of the destination keeps its value.
+Status swapChannelsKeepingFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst,
+                                 const std::array<int, 3>& order);
+
 // Copies the first three channels of four into an image of three.
 Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order);
 

@@ -93,6 +93,43 @@ TEST(Channels, CopyingTheLastChannelTouchesNoOther) {
     EXPECT_EQ(actual.samples(), expected.samples());
 }
 
+template <class Sample, std::size_t Channels, std::size_t Used>
+void expectSwap(test::Shape shape, const std::array<int, Used>& order, bool inPlace) {
+    SCOPED_TRACE(testing::Message() << Channels << " x " << sizeof(Sample) << " bytes, width " << shape.width);
+    Pixels<Sample, Channels> src(shape);
+    Pixels<Sample, Channels> actual = inPlace ? src : Pixels<Sample, Channels>(shape);
+    Pixels<Sample, Channels> expected = actual;
+    src.forEachPixel([&](int x, int y) {
+        for (std::size_t c = 0; c < Used; ++c) {
+            expected.at(x, y, c) = src.at(x, y, order[c]);
+        }
+    });
+    Status status;
+    if constexpr (Used == Channels) {
+        status = swapChannels<Sample, Channels>(src.source(), actual.view(), order);
+    } else {
+        status = swapChannelsKeepingFourth(src.source(), actual.view(), order);
+    }
+    ASSERT_EQ(status, Status::Ok);
+    EXPECT_EQ(actual.samples(), expected.samples());
+}
+
+TEST(Channels, SwappingReordersAlsoInPlace) {
+    test::forEachInstructionSet([] {
+        for (const test::Shape shape : test::kShapes) {
+            for (const bool inPlace : {false, true}) {
+                expectSwap<Byte, 3, 3>(shape, {2, 1, 0}, inPlace);
+                expectSwap<Word, 3, 3>(shape, {1, 2, 2}, inPlace);
+                expectSwap<Byte, 4, 4>(shape, {3, 0, 1, 2}, inPlace);
+                expectSwap<Byte, 4, 3>(shape, {2, 1, 0}, inPlace);
+            }
+        }
+    });
+    Byte pixel[3] = {};
+    const ImageView<Byte> view{pixel, 3, 1, 1};
+    EXPECT_EQ((swapChannels<Byte, 3>(view, view, {0, 1, 3})), Status::BadSize);
+}
+
 TEST(Channels, FillAndCopyKeepToTheirRegion) {
     std::vector<Word> image = {1, 2, 3, 4, 5, 6};
     const ImageView<Word> view{image.data(), 6, 3, 2};

@@ -1,0 +1,81 @@
+#include "platform/primitives/Arithmetic.h"
+
+#include <algorithm>
+#include <opencv2/core.hpp>
+
+#include "tests/support/InstructionSets.h"
+#include "tests/support/Pixels.h"
+
+namespace ox::prim {
+namespace {
+
+using Byte = std::uint8_t;
+using Word = std::uint16_t;
+
+enum class Op { Add, Subtract, Multiply, Limit };
+
+template <class Sample, int Channels, int Used>
+void expectPlainArithmetic(Op op, const std::array<Sample, Used>& constants, int scale = 0) {
+    constexpr long long kMaximum = std::numeric_limits<Sample>::max();
+    for (const test::Shape shape : test::kShapes) {
+        SCOPED_TRACE(testing::Message() << "op " << int(op) << ", " << Channels << "/" << Used << " x "
+                                        << sizeof(Sample) << " bytes, width " << shape.width);
+        test::Pixels<Sample, Channels> actual(shape);
+        test::Pixels<Sample, Channels> expected = actual;
+        actual.forEachPixel([&](int x, int y) {
+            for (int c = 0; c < Used; ++c) {
+                const long long s = actual.at(x, y, c), k = constants[c];
+                const long long results[] = {
+                    std::min(s + k, kMaximum), std::max(s - k, 0LL),
+                    std::min((s * k + (scale > 0 ? 1LL << (scale - 1) : 0)) >> scale, kMaximum), std::min(s, k)};
+                expected.at(x, y, c) = static_cast<Sample>(results[static_cast<int>(op)]);
+            }
+        });
+        const auto view = actual.view();
+        const Status status = op == Op::Add        ? addConstants<Sample, Channels, Used>(view, constants)
+                              : op == Op::Subtract ? subtractConstants<Sample, Channels, Used>(view, constants)
+                              : op == Op::Multiply ? multiplyConstants<Sample, Channels, Used>(view, constants, scale)
+                                                   : limitAbove<Sample, Channels, Used>(view, constants);
+        ASSERT_EQ(status, Status::Ok);
+        EXPECT_EQ(actual.samples(), expected.samples());
+    }
+}
+
+TEST(Arithmetic, SaturatesAndLeavesAnUnusedFourthChannel) {
+    test::forEachInstructionSet([] {
+        for (const Op op : {Op::Add, Op::Subtract, Op::Multiply, Op::Limit}) {
+            expectPlainArithmetic<Byte, 1, 1>(op, {40}, 4);
+            expectPlainArithmetic<Byte, 3, 3>(op, {200, 16, 0}, 4);
+            expectPlainArithmetic<Byte, 4, 4>(op, {1, 24, 255, 160}, 4);
+            expectPlainArithmetic<Byte, 4, 3>(op, {255, 7, 100}, 4);
+            expectPlainArithmetic<Word, 1, 1>(op, {65535}, 4);
+            expectPlainArithmetic<Word, 3, 3>(op, {4095, 100, 32}, 4);
+            expectPlainArithmetic<Word, 4, 4>(op, {1, 16, 65535, 40000}, 15);
+            expectPlainArithmetic<Word, 4, 3>(op, {24, 0, 1000}, 0);
+        }
+    });
+}
+
+TEST(Arithmetic, MultiplyAgreesWithOpenCvWithinOneStep) {
+    const test::Shape shape{300, 20};
+    for (const Byte constant : {Byte{15}, Byte{24}, Byte{160}}) {
+        test::Pixels<Byte> image(shape);
+        const cv::Mat src(shape.height, shape.width, CV_8U, image.view().data);
+        cv::Mat reference;
+        cv::multiply(src, cv::Scalar(constant), reference, 1.0 / 16);
+        ASSERT_EQ((multiplyConstants<Byte, 1>(image.view(), {constant}, 4)), Status::Ok);
+        EXPECT_LE(cv::norm(src, reference, cv::NORM_INF), 1) << int{constant};
+    }
+}
+
+TEST(Arithmetic, RefusesBadArgumentsBeforeWriting) {
+    Byte pixels[4] = {1, 2, 3, 4};
+    EXPECT_EQ((addConstants<Byte, 1>({nullptr, 4, 4, 1}, {1})), Status::NullPointer);
+    EXPECT_EQ((addConstants<Byte, 1>({pixels, 4, 0, 1}, {1})), Status::BadSize);
+    EXPECT_EQ((multiplyConstants<Byte, 1>({pixels, 4, 4, 1}, {1}, 16)), Status::BadSize);
+    EXPECT_EQ((addConstants<Byte, 1>({pixels, 0, 4, 1}, {1})), Status::BadStep);
+    EXPECT_EQ(pixels[0], 1);
+}
+
+}  // namespace
+}  // namespace ox::prim
