@@ -6,8 +6,9 @@
 #include <map>
 #include <string_view>
 
+#include "foundation/DebugPrintf.h"
 #include "foundation/LogMsgWriter.h"
-#include "platform/os/DebugOutput.h"
+#include "foundation/StringHelpers.h"
 
 namespace {
 
@@ -31,19 +32,9 @@ std::string lowered(std::string text) {
     return text;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
-}
-
-// The i-th character from the right sets bit i mod 32 when it is '1'.
-uint32_t parseBits(std::string_view digits) {
+uint32_t parseBits(const std::string& digits) {
     uint32_t value = 0;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (digits[digits.size() - 1 - i] == '1') {
-            value |= 1u << (i % 32);
-        }
-    }
+    ox::parseBinaryDigits(digits, '1', &value);
     return value;
 }
 
@@ -65,7 +56,7 @@ void CDebugFileParser::OnStartElement(const char* name, const char** attributes)
         return;
     }
     if (element != "DebugWriter") {
-        ox::os::debugOutput("CDebugFileParser::OnStartElement: Unrecognized XML tag: " + std::string(element) + "\n");
+        ox::DebugPrintf("CDebugFileParser::OnStartElement: Unrecognized XML tag: %s\n", name);
         return;
     }
     const Attributes values = toMap(attributes);
@@ -75,7 +66,7 @@ void CDebugFileParser::OnStartElement(const char* name, const char** attributes)
         m_outputFiles.push_back(*outputfile);
     }
     const std::string* writerName = find(values, "name");
-    if (writerName == nullptr || !equalNoCase(*writerName, m_loggerName)) {
+    if (writerName == nullptr || ox::compareNoCase(*writerName, m_loggerName) != 0) {
         return;
     }
     m_found = true;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "platform/os/DebugOutput.h"
+#include "foundation/DebugPrintf.h"
 
 void CLogFileListParser::OnStartElement(const char* name, const char** attributes) {
     if (std::strcmp(name, "logfiles") == 0) {
         return;
     }
     if (std::strcmp(name, "logfile") != 0) {
-        ox::os::debugOutput("CLogFileListParser::OnStartElement: Unrecognized XML tag: " + std::string(name) + "\n");
+        ox::DebugPrintf("CLogFileListParser::OnStartElement: Unrecognized XML tag: %s\n", name);
         return;
     }
     const char* fileName = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/Semaphore.h"
+#include "foundation/StringHelpers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::unique_ptr<ox::CSemaphore> userSemaphore(const char* fileName) {
 
 LogFilePtr::LogFilePtr(const char* fileName, const char* mode, const char* stylesheet, bool isXml,
                        const char* initialContent)
-    : m_file(std::fopen(fileName, mode)), m_isXml(isXml) {
+    : CFilePtr(fileName, mode), m_isXml(isXml) {
     open(fileName, initialContent, stylesheet);
 }
 
@@ -31,26 +32,26 @@ void LogFilePtr::open(const char* fileName, const char* initialContent, const ch
     m_users->wait(0);
     m_users->release(1, &previous);
     m_users->wait(0);
-    if (!m_file) {
+    if (m_file == nullptr) {
         return;
     }
     if (previous == kCountOfOneUser && m_isXml) {
         const std::string header = xmlHeader(fileName, stylesheet);
-        std::fputs(header.c_str(), m_file.get());
+        std::fputs(header.c_str(), m_file);
     }
     if (initialContent != nullptr) {
-        std::fputs(initialContent, m_file.get());
+        std::fputs(initialContent, m_file);
     }
-    std::fflush(m_file.get());
+    std::fflush(m_file);
 }
 
 LogFilePtr::~LogFilePtr() {
     int32_t previous = 0;
     m_users->release(1, &previous);
-    if (m_file && previous == kCountOfOneUser && m_isXml) {
+    if (m_file != nullptr && previous == kCountOfOneUser && m_isXml) {
         // Other writers may have appended since this one's last entry.
-        std::fseek(m_file.get(), 0, SEEK_END);
-        std::fputs(kXmlFooter, m_file.get());
+        std::fseek(m_file, 0, SEEK_END);
+        std::fputs(kXmlFooter, m_file);
     }
 }
 
@@ -79,10 +80,6 @@ std::string LogFilePtr::xmlHeader(const char* fileName, const char* stylesheet) 
 
 std::string LogFilePtr::semaphoreName(const char* fileName) {
     std::string name = fileName != nullptr ? fileName : "";
-    for (char& c : name) {
-        if (c == '\\' || c == '/') {
-            c = '#';
-        }
-    }
+    ox::replaceChars(name, "\\/", '#');
     return name + kUserSemaphoreSuffix;
 }

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "foundation/FilePtr.h"
+
 namespace ox {
 class CSemaphore;
 }
 
-class LogFilePtr {
+class LogFilePtr : public CFilePtr {
 public:
     static constexpr const char* kXmlFooter = "</oxSPHERE_captureLogFile>";
 
@@ -22,9 +24,6 @@ public:
     // The last user appends the XML footer. Call it under the file's lock.
     virtual ~LogFilePtr();
 
-    std::FILE* get() const { return m_file.get(); }
-    bool operator==(const std::FILE* file) const { return m_file.get() == file; }
-
     // Whether another user holds the file of that name.
     static bool isInUse(const char* fileName);
 
@@ -34,13 +33,8 @@ public:
     static std::string semaphoreName(const char* fileName);
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     void open(const char* fileName, const char* initialContent, const char* stylesheet);
 
-    std::unique_ptr<std::FILE, Closer> m_file;
     std::unique_ptr<ox::CSemaphore> m_users;
     bool m_isXml;
 };

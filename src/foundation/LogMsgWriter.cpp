@@ -10,20 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/AutoArrayPtr.h"
+#include "foundation/DataDirectories.h"
 #include "foundation/DebugFileParser.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/FilePtr.h"
+#include "foundation/Format.h"
 #include "foundation/LogFileListParser.h"
 #include "foundation/LogFilePtr.h"
 #include "foundation/Mutex.h"
-#include "platform/os/Clock.h"
-#include "platform/os/DebugOutput.h"
+#include "foundation/Platform.h"
+#include "foundation/StringHelpers.h"
 #include "platform/os/Files.h"
-#include "platform/os/Process.h"
 
 namespace ox {
 namespace {
 
 constexpr size_t kInitialTextBuffer = 256;
 constexpr size_t kLineBuffer = 1024;
+constexpr size_t kLogsDirectoryBuffer = 1024;
 constexpr const char* kFamilyName = "oxKestrel";
 constexpr std::string_view kLogDirectoryPlaceholder = "STDLOGDIR";
 constexpr std::string_view kTickAttribute = "ts=\"";
@@ -31,96 +36,23 @@ constexpr std::string_view kTickAttribute = "ts=\"";
 // The tick of the last entry of any writer of this process, under the output lock; 0 before the first.
 uint32_t previousTick = 0;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using PlainFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// "%Iu" and "%Id" take a size_t.
-bool hasSizeConversion(const char* format) {
-    for (const char* at = std::strstr(format, "%I"); at != nullptr; at = std::strstr(at + 2, "%I")) {
-        if (at[2] == 'u' || at[2] == 'd') {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string translateSizeConversions(const char* format) {
-    std::string translated(format);
-    for (size_t at = translated.find("%I"); at != std::string::npos; at = translated.find("%I", at + 2)) {
-        if (translated[at + 2] == 'u' || translated[at + 2] == 'd') {
-            translated[at + 1] = 'z';
-        }
-    }
-    return translated;
-}
-
-// Formats into the buffer, doubling it until the text fits.
-const char* formatInto(std::vector<char>& buffer, const char* format, va_list arguments) {
-    std::string translated;
-    if (hasSizeConversion(format)) {
-        translated = translateSizeConversions(format);
-        format = translated.c_str();
-    }
-    for (;;) {
-        va_list copy;
-        va_copy(copy, arguments);
-        const int length = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
-        va_end(copy);
-        if (length < 0 || static_cast<size_t>(length) < buffer.size()) {
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.back() = '\0';
-    return buffer.data();
-}
-
-std::string formatted(const char* format, ...) {
-    std::vector<char> buffer(kInitialTextBuffer);
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = formatInto(buffer, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // Lock names and listed names are made of file names without their folders' separators.
 std::string withoutSeparators(std::string name) {
-    std::ranges::replace(name, '\\', '#');
-    std::ranges::replace(name, '/', '#');
+    replaceChars(name, "\\/", '#');
     return name;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           std::ranges::equal(text.substr(text.size() - suffix.size()), suffix,
-                              [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
 }
 
 // The last part after '/' or '\'.
 std::string listedName(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    const std::string last = separator == std::string::npos ? path : path.substr(separator + 1);
-    return last.empty() ? path : last;
+    std::vector<std::string> pieces;
+    split(path, "/\\", pieces);
+    return pieces.empty() ? path : pieces.back();
 }
 
-// Binary digits from bit 31 down, leading zeros skipped, grouped by eight from the right.
 std::string maskText(uint32_t mask) {
-    std::string digits;
-    for (int bit = 31; bit >= 0; --bit) {
-        const bool set = (mask >> bit & 1u) != 0;
-        if (set || !digits.empty()) {
-            digits += set ? '1' : '0';
-        }
-    }
-    constexpr size_t kGroup = 8;
-    for (size_t length = digits.size(); length > kGroup;) {
-        length -= kGroup;
-        digits.insert(length, " ");
-    }
-    return digits;
+    std::string text;
+    bitsToString(text, &mask, " ", '1', '0', 8, true);
+    return text;
 }
 
 void removeAll(std::string& text, std::string_view part) {
@@ -133,7 +65,7 @@ void removeAll(std::string& text, std::string_view part) {
 }
 
 bool fileExists(const std::string& path) {
-    return PlainFile(std::fopen(path.c_str(), "r")) != nullptr;
+    return !(::CFilePtr(path.c_str(), "r") == nullptr);
 }
 
 // A message stands inside an attribute of the element formats; its quotes and brackets must not end it.
@@ -158,32 +90,24 @@ void writeEscaped(std::FILE* file, const char* text) {
     }
 }
 
-// The log file of the own format is not shared, the others are.
-struct LogFile {
-    std::unique_ptr<LogFilePtr> shared;
-    PlainFile plain;
-
-    std::FILE* get() const { return shared ? shared->get() : plain.get(); }
-};
-
 }  // namespace
 
 struct LogMsgWriter::Impl {
     std::unique_ptr<CMutex> fileLock;
     std::unique_ptr<CMutex> outputLock;
-    std::unique_ptr<LogFile> logFile;
+    std::unique_ptr<::CFilePtr> logFile;
     std::string logFileName;
     std::string name;
-    std::vector<char> text = std::vector<char>(kInitialTextBuffer);
-    uint32_t processId = os::processId();
+    AutoArrayPtr<char> text{kInitialTextBuffer};
+    uint32_t processId = getCurrentProcessId();
     bool firstLogger = !mutexExists(kOutputLockName);
     // Keeps the threads of this process that share the writer apart, around its text buffer and its
     // file. Taken before the output lock, which comes before the file lock.
     std::recursive_mutex writerLock;
 
     // Opened before the old one closes; the last user of the old one appends its footer under its lock.
-    void replaceLogFile(std::unique_ptr<LogFile> file, std::unique_ptr<CMutex> oldLock = nullptr) {
-        std::unique_ptr<LogFile> old = std::exchange(logFile, std::move(file));
+    void replaceLogFile(std::unique_ptr<::CFilePtr> file, std::unique_ptr<CMutex> oldLock = nullptr) {
+        std::unique_ptr<::CFilePtr> old = std::exchange(logFile, std::move(file));
         if (old) {
             CMutex& lock = oldLock ? *oldLock : *fileLock;
             const CScopedLock holding(lock);
@@ -221,14 +145,16 @@ void LogMsgWriter::writeMessage(unsigned level, const char* format, va_list argu
         return;
     }
     const std::lock_guard writer(m_impl->writerLock);
-    const char* text = formatInto(m_impl->text, format, arguments);
+    const char* text = formatToBuffer(m_impl->text, format, arguments);
     const CScopedLock output(*m_impl->outputLock);
-    const uint32_t tick = os::tickCount();
+    const uint32_t tick = GetSystemTickCount();
     const uint32_t delta = previousTick != 0 ? tick - previousTick : 0;
     const uint32_t outputs = getOutputs();
     const int processId = static_cast<int>(m_impl->processId);
     if ((outputs & outDebug) != 0) {
-        os::debugOutput(formatted("{%10u, %10u, %10d}: %s", tick, delta, processId, text));
+        std::string entry;
+        ox::sprintf(entry, "{%10u, %10u, %10d}: %s", tick, delta, processId, text);
+        OutputDebugStringA(entry.c_str());
     }
     if ((outputs & outFile) != 0) {
         emitFileEntry(level, tick, text);
@@ -268,8 +194,8 @@ void LogMsgWriter::emitFileEntry(unsigned level, uint32_t tick, const char* text
 }
 
 bool LogMsgWriter::checkDebugFile(const char* loggerName, const char* debugFileName) {
-    const PlainFile file(std::fopen((logsDirectory() + "/" + debugFileName).c_str(), "r"));
-    if (!file) {
+    const ::CFilePtr file((logsDirectory() + "/" + debugFileName).c_str(), "r");
+    if (file == nullptr) {
         return false;
     }
     CDebugFileParser parser(loggerName);
@@ -285,14 +211,16 @@ const std::string& LogMsgWriter::getLogFileName() const {
 }
 
 std::string LogMsgWriter::logsDirectory() {
-    return os::documentsFolder() + "/KORVANTIS/oxSPHERE capture/Logs";
+    char buffer[kLogsDirectoryBuffer] = {};
+    GetLogsDirectory(buffer, sizeof buffer);
+    return buffer;
 }
 
 void LogMsgWriter::processDebugData(const char* name, const char* debugFileName) {
     const std::string logs = logsDirectory();
     const std::string path = logs + "/" + (debugFileName != nullptr ? debugFileName : "");
-    const PlainFile file(std::fopen(path.c_str(), "r"));
-    if (!file) {
+    const ::CFilePtr file(path.c_str(), "r");
+    if (file == nullptr) {
         writeWarning("%s: WARNING!!! Debug file %s not found.\n", "LogMsgWriter::processDebugData", path.c_str());
         return;
     }
@@ -350,9 +278,8 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
             if (!lockExisted) {
                 addToLogFileList(logsDirectory());
             }
-            auto file = std::make_unique<LogFile>();
-            file->plain.reset(std::fopen(m_impl->logFileName.c_str(), clearFile ? "w" : "a"));
-            m_impl->replaceLogFile(std::move(file), std::move(oldLock));
+            m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"),
+                                   std::move(oldLock));
         } else {
             openSharedLogFile(stylesheet, fileFormat, clearFile);
             oldLock.reset();
@@ -370,7 +297,7 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
 void LogMsgWriter::addToLogFileList(const std::string& logs) {
     const std::string listPath = logs + "/" + kLogFileListName;
     std::vector<std::string> names;
-    if (const PlainFile list(std::fopen(listPath.c_str(), "r")); !list) {
+    if (const ::CFilePtr list(listPath.c_str(), "r"); list == nullptr) {
         writeWarning("%s: WARNING!!! log file list(%s) not found.\n", "LogMsgWriter::setOutputToFile",
                      listPath.c_str());
     } else {
@@ -386,7 +313,7 @@ void LogMsgWriter::addToLogFileList(const std::string& logs) {
         }
     }
     const std::string expanded = expandFileName(logs, m_impl->logFileName, m_fileFormat);
-    if (std::ranges::find(names, expanded) == names.end() && endsWithNoCase(expanded, fileExtension(ffOxLog))) {
+    if (std::ranges::find(names, expanded) == names.end() && endsWith(expanded, fileExtension(ffOxLog))) {
         names.push_back(expanded);
     }
     writeLogFileList(logs, names, false);
@@ -396,14 +323,12 @@ void LogMsgWriter::openSharedLogFile(const char* stylesheet, unsigned fileFormat
     const char* name = m_impl->logFileName.c_str();
     const bool isXml = fileFormat == ffXml;
     if (!clearFile && !LogFilePtr::isInUse(name)) {
-        if (const PlainFile existing(std::fopen(name, "r")); existing) {
+        if (const ::CFilePtr existing(name, "r"); !(existing == nullptr)) {
             reopenSharedLogFile(existing.get(), stylesheet, fileFormat);
             return;
         }
     }
-    auto file = std::make_unique<LogFile>();
-    file->shared = std::make_unique<LogFilePtr>(name, clearFile ? "w" : "a", stylesheet, isXml, nullptr);
-    m_impl->replaceLogFile(std::move(file));
+    m_impl->replaceLogFile(std::make_unique<LogFilePtr>(name, clearFile ? "w" : "a", stylesheet, isXml, nullptr));
 }
 
 // Rewrites a file that nobody else holds with one fresh header above its old entries, and continues
@@ -420,10 +345,8 @@ void LogMsgWriter::reopenSharedLogFile(std::FILE* existing, const char* styleshe
         removeAll(content, LogFilePtr::xmlHeader(name, stylesheet));
         removeAll(content, LogFilePtr::xmlFooter());
     }
-    auto file = std::make_unique<LogFile>();
-    file->shared =
-        std::make_unique<LogFilePtr>(name, "w", stylesheet, isXml, content.empty() ? nullptr : content.c_str());
-    m_impl->replaceLogFile(std::move(file));
+    m_impl->replaceLogFile(
+        std::make_unique<LogFilePtr>(name, "w", stylesheet, isXml, content.empty() ? nullptr : content.c_str()));
     if (const size_t at = content.rfind(kTickAttribute); at != std::string::npos) {
         const size_t start = at + kTickAttribute.size();
         const size_t end = content.find("\" ", start);
@@ -460,13 +383,12 @@ void LogMsgWriter::writeLogFileList(const std::string& logsDirectory, std::vecto
     const std::string path = logsDirectory + "/" + kLogFileListName;
     const CScopedLock output(*m_impl->outputLock);
     os::createFolders(logsDirectory);
-    const PlainFile list(std::fopen(path.c_str(), "wt"));
-    if (!list) {
+    const ::CFilePtr list(path.c_str(), "wt");
+    if (list == nullptr) {
         return;
     }
     std::fputs("<logfiles>\n", list.get());
-    std::ranges::sort(fileNames);
-    fileNames.erase(std::unique(fileNames.begin(), fileNames.end()), fileNames.end());
+    sortUnique(fileNames);
     for (const std::string& name : fileNames) {
         if (onlyExistingFiles && !fileExists(name)) {
             continue;
