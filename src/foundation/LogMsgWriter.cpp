@@ -65,7 +65,7 @@ void removeAll(std::string& text, std::string_view part) {
 }
 
 bool fileExists(const std::string& path) {
-    return !(::CFilePtr(path.c_str(), "r") == nullptr);
+    return ::CFilePtr(path.c_str(), "r").get() != nullptr;
 }
 
 // A message stands inside an attribute of the element formats; its quotes and brackets must not end it.
@@ -105,14 +105,17 @@ struct LogMsgWriter::Impl {
     // file. Taken before the output lock, which comes before the file lock.
     std::recursive_mutex writerLock;
 
+    // The lock of the file that is being replaced, while a new file name has its own.
+    std::unique_ptr<CMutex> previousFileLock;
+
     // Opened before the old one closes; the last user of the old one appends its footer under its lock.
-    void replaceLogFile(std::unique_ptr<::CFilePtr> file, std::unique_ptr<CMutex> oldLock = nullptr) {
+    void replaceLogFile(std::unique_ptr<::CFilePtr> file) {
         std::unique_ptr<::CFilePtr> old = std::exchange(logFile, std::move(file));
         if (old) {
-            CMutex& lock = oldLock ? *oldLock : *fileLock;
-            const CScopedLock holding(lock);
+            const CScopedLock holding(previousFileLock ? *previousFileLock : *fileLock);
             old.reset();
         }
+        previousFileLock.reset();
     }
 };
 
@@ -261,7 +264,6 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
     // One order of the locks for every caller in every process: writer, output, file.
     const std::lock_guard writer(m_impl->writerLock);
     const CScopedLock output(*m_impl->outputLock);
-    std::unique_ptr<CMutex> oldLock;
     bool lockExisted = true;
     if (fileName != m_impl->logFileName) {
         const std::string lockName = withoutSeparators(fileName);
@@ -269,7 +271,7 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
         if (clearFile) {
             clearFile = !lockExisted;
         }
-        oldLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
+        m_impl->previousFileLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
         m_impl->logFileName = fileName;
     }
     {
@@ -278,11 +280,9 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
             if (!lockExisted) {
                 addToLogFileList(logsDirectory());
             }
-            m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"),
-                                   std::move(oldLock));
+            m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"));
         } else {
             openSharedLogFile(stylesheet, fileFormat, clearFile);
-            oldLock.reset();
         }
     }
     if (m_impl->logFile->get() == nullptr) {
@@ -323,7 +323,7 @@ void LogMsgWriter::openSharedLogFile(const char* stylesheet, unsigned fileFormat
     const char* name = m_impl->logFileName.c_str();
     const bool isXml = fileFormat == ffXml;
     if (!clearFile && !LogFilePtr::isInUse(name)) {
-        if (const ::CFilePtr existing(name, "r"); !(existing == nullptr)) {
+        if (const ::CFilePtr existing(name, "r"); existing.get() != nullptr) {
             reopenSharedLogFile(existing.get(), stylesheet, fileFormat);
             return;
         }
