@@ -36,6 +36,15 @@ constexpr std::string_view kTickAttribute = "ts=\"";
 // The tick of the last entry of any writer of this process, under the output lock; 0 before the first.
 uint32_t previousTick = 0;
 
+// Formats into a buffer that stays with the caller, so that steady logging does not allocate.
+const char* formatInto(AutoArrayPtr<char>& buffer, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const char* text = formatToBuffer(buffer, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 // Lock names and listed names are made of file names without their folders' separators.
 std::string withoutSeparators(std::string name) {
     replaceChars(name, "\\/", '#');
@@ -99,6 +108,7 @@ struct LogMsgWriter::Impl {
     std::string logFileName;
     std::string name;
     AutoArrayPtr<char> text{kInitialTextBuffer};
+    AutoArrayPtr<char> debugEntry{kInitialTextBuffer};
     uint32_t processId = getCurrentProcessId();
     bool firstLogger = !mutexExists(kOutputLockName);
     // Keeps the threads of this process that share the writer apart, around its text buffer and its
@@ -155,9 +165,7 @@ void LogMsgWriter::writeMessage(unsigned level, const char* format, va_list argu
     const uint32_t outputs = getOutputs();
     const int processId = static_cast<int>(m_impl->processId);
     if ((outputs & outDebug) != 0) {
-        std::string entry;
-        ox::sprintf(entry, "{%10u, %10u, %10d}: %s", tick, delta, processId, text);
-        OutputDebugStringA(entry.c_str());
+        OutputDebugStringA(formatInto(m_impl->debugEntry, "{%10u, %10u, %10d}: %s", tick, delta, processId, text));
     }
     if ((outputs & outFile) != 0) {
         emitFileEntry(level, tick, text);
