@@ -279,24 +279,28 @@ int CCameraDeviceFuncObj::GetExpose_us() const {
 }
 
 void CCameraDeviceFuncObj::ApplyAutoControl(CProcHead* request, std::uint32_t capturesInFlight) {
-    const CCompAccess camera = cameraListOf(request);
+    ApplyAutoControl({cameraListOf(request), GetCameraData(request->GetRequestNr()), request->m_pImageLayout},
+                     capturesInFlight);
+}
+
+void CCameraDeviceFuncObj::ApplyAutoControl(const AutoControlInput& input, std::uint32_t capturesInFlight) {
+    const CCompAccess camera = input.cameraList;
     if (camera.child(m_autoControlModeIndex).propReadI<AutoControlMode>() != AutoControlMode::Standard) {
         return;
     }
     const std::lock_guard guard(m_controlLock);
     const std::uint32_t call = m_autoControl->NextCall();
-    const CCameraDeviceData* data = GetCameraData(request->GetRequestNr());
-    if (data == nullptr) {
+    if (input.data == nullptr) {
         return;
     }
-    const std::uint32_t period = capturesInFlight + data->m_autoControl.controllerDelay_Images;
+    const std::uint32_t period = capturesInFlight + input.data->m_autoControl.controllerDelay_Images;
     if (period == 0 || call % period != 0) {
         return;
     }
     const bool gain = camera.child(m_autoGainControlIndex).propReadI() == kOn;
     const bool expose = camera.child(m_autoExposeControlIndex).propReadI() == kOn;
     if (gain || expose) {
-        m_correctionFactor = GetAutoControllerValue(request);
+        m_correctionFactor = GetAutoControllerValue(input);
     }
     if (gain && expose) {
         // The exposure is spent first; the gain only moves while the exposure stands at its limit.
@@ -304,30 +308,28 @@ void CCameraDeviceFuncObj::ApplyAutoControl(CProcHead* request, std::uint32_t ca
         const int upper = parameters.child(AutoControlEntry::ExposeUpperLimit_us).propReadI();
         const double gainLow = parameters.child(AutoControlEntry::GainLowerLimit_dB).propReadF();
         if (std::min(m_expose_us, upper) < upper) {
-            AdjustExpose(request);
+            AdjustExpose(input);
         } else if (m_gain_dB == gainLow) {
-            AdjustExpose(request);
-            AdjustGain(request);
+            AdjustExpose(input);
+            AdjustGain(input);
         } else {
-            AdjustGain(request);
+            AdjustGain(input);
         }
     } else if (gain) {
-        AdjustGain(request);
+        AdjustGain(input);
     } else if (expose) {
-        AdjustExpose(request);
+        AdjustExpose(input);
     }
 }
 
-double CCameraDeviceFuncObj::GetAutoControllerValue(CProcHead* request) {
+double CCameraDeviceFuncObj::GetAutoControllerValue(const AutoControlInput& input) {
     const std::lock_guard guard(m_controlLock);
-    const CCameraDeviceData* data = GetCameraData(request->GetRequestNr());
-    CImageLayout2D* image = request->m_pImageLayout;
-    if (data == nullptr || image == nullptr) {
+    CImageLayout2D* image = input.image;
+    if (input.data == nullptr || image == nullptr) {
         return 1.0;
     }
-    const AutoControlData& control = data->m_autoControl;
-    const auto speed = cameraListOf(request)
-                           .child(m_autoControlListIndex)
+    const AutoControlData& control = input.data->m_autoControl;
+    const auto speed = input.cameraList.child(m_autoControlListIndex)
                            .child(AutoControlEntry::ControllerSpeed)
                            .propReadI<ControllerSpeed>();
     const PidParameters* parameters = speed == ControllerSpeed::User ? &control.controller : nullptr;
@@ -367,9 +369,9 @@ double CCameraDeviceFuncObj::GetAutoControllerValue(CProcHead* request) {
     }
 }
 
-void CCameraDeviceFuncObj::AdjustExpose(CProcHead* request) {
-    const CCompAccess camera = cameraListOf(request);
-    if (camera.child(m_autoExposeControlIndex).propReadI() != kOn || request->m_pImageLayout == nullptr) {
+void CCameraDeviceFuncObj::AdjustExpose(const AutoControlInput& input) {
+    const CCompAccess camera = input.cameraList;
+    if (camera.child(m_autoExposeControlIndex).propReadI() != kOn || input.image == nullptr) {
         return;
     }
     const CCompAccess parameters = camera.child(m_autoControlListIndex);
@@ -389,9 +391,9 @@ void CCameraDeviceFuncObj::AdjustExpose(CProcHead* request) {
                                before, exposure, m_correctionFactor);
 }
 
-void CCameraDeviceFuncObj::AdjustGain(CProcHead* request) {
-    const CCompAccess camera = cameraListOf(request);
-    if (camera.child(m_autoGainControlIndex).propReadI() != kOn || request->m_pImageLayout == nullptr) {
+void CCameraDeviceFuncObj::AdjustGain(const AutoControlInput& input) {
+    const CCompAccess camera = input.cameraList;
+    if (camera.child(m_autoGainControlIndex).propReadI() != kOn || input.image == nullptr) {
         return;
     }
     const CCompAccess parameters = camera.child(m_autoControlListIndex);

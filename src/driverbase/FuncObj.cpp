@@ -7,6 +7,7 @@
 
 #include "driverbase/Driver.h"
 #include "driverbase/ProcHead.h"
+#include "foundation/LogMsgWriter.h"
 
 namespace ox {
 
@@ -49,7 +50,7 @@ constexpr std::array<TImageBufferPixelFormat, 29> kDestinationFormats = {
 }  // namespace
 
 LogMsgWriter* CFuncObj::GetLogWriter() const {
-    return m_pDriver != nullptr ? m_pDriver->GetLogWriter() : nullptr;
+    return m_pDriver != nullptr ? m_pDriver->GetLogWriter() : &globalLogWriter();
 }
 
 int CFuncObj::PrepareSettingLayout(CProcHead* request) {

@@ -20,6 +20,13 @@ constexpr std::array kMainChain = {StageId::Device,     StageId::DefectivePixels
                                    StageId::FlatField,  StageId::Mirror,          StageId::BayerConversion,
                                    StageId::SoftScaler, StageId::FormatConvert};
 
+// The order of the finished chain.
+constexpr std::array kImageOrder = {
+    StageId::Device,     StageId::DefectivePixels, StageId::DarkCurrent, StageId::FlatField, StageId::GainOffsetKnee,
+    StageId::Mirror,     StageId::BayerConversion, StageId::ColorTwist,  StageId::Gamma,     StageId::LUT,
+    StageId::SoftScaler, StageId::ChannelSplit,    StageId::Watermark,   StageId::Rotation,  StageId::FormatConvert,
+};
+
 // ... and those that then go directly behind another, in this order. The later of two insertions behind
 // the same link ends up in front of the earlier.
 struct Insertion {
@@ -94,9 +101,11 @@ void FuncObjChain::build(std::unique_ptr<CDeviceFuncObj> device, const StageFact
     }
 }
 
+// Where a stage is missing, those that would follow it go behind the last link that stands before its
+// place, so that the rest keep the order of the image.
 StageId FuncObjChain::nearestLinkBefore(StageId id) const {
     StageId nearest = StageId::Device;
-    for (StageId link : kMainChain) {
+    for (StageId link : kImageOrder) {
         if (m_funcObjects.contains(link)) {
             nearest = link;
         }
