@@ -121,11 +121,16 @@ private:
 
     class Access;
 
-    int openCamera(uint8_t recordedIndex);
+    uint32_t openCamera(uint8_t recordedIndex);
     bool holdsHandle(os::DeviceHandle handle);
-    void closeIfOwnerAgrees();
+    int closeIfOwnerAgrees();
     uint32_t i2c_do_geterr(CUsbDrvDevice& device);
-    void checkSubAddress(uint32_t address, uint32_t subAddress, int width, size_t length, bool write);
+    // Throws EI2CSubAddressOutOfBounds unless the range fits the width, and for the EEPROM also the chip.
+    void checkSubAddress(CUsbDrvDevice& device, uint32_t address, uint32_t subAddress, int width, size_t length,
+                         bool write);
+    int eepromSize(CUsbDrvDevice& device);
+    int try_to_get_eeprom_size(CUsbDrvDevice& device, bool& failed);
+    bool do_eeprom_bytes_differ(CUsbDrvDevice& device, int probeArea, bool& failed);
 
     const DriverKind m_driverKind;
     LogMsgWriter* const m_log;
@@ -143,6 +148,7 @@ private:
     std::unique_ptr<CUsbDrvDevice> m_device;  // holds notifications of the window, so it goes first
     std::atomic<bool> m_open = false;
     std::atomic<uint32_t> m_firmwareVersion = 0;
+    int m_eepromSize = 0;  // known once estimated on the open device; 0 before
 };
 
 }  // namespace ox
