@@ -60,8 +60,12 @@ protected:
     CBuffer(int alignment, bool autoDelete, int alignmentOffset);
 
 private:
+    // A negative header size counts as none.
+    int headerBytes() const { return m_headerSize > 0 ? m_headerSize : 0; }
+
+    // A raw block of at least size bytes; capacity receives its usable size.
     virtual std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) = 0;
-    virtual void DoFree(std::uint8_t* memory) = 0;
+    virtual void DoFree(std::uint8_t* memory, std::uint64_t capacity) = 0;
 
     const bool m_autoDelete;
     std::uint8_t* m_memory = nullptr;
@@ -80,7 +84,7 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t* memory) override;
+    void DoFree(std::uint8_t* memory, std::uint64_t capacity) override;
 
     std::shared_ptr<BlockRecycler> m_recycler;
 };
@@ -95,7 +99,7 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t* memory) override;
+    void DoFree(std::uint8_t* memory, std::uint64_t capacity) override;
 
     CMemPool& m_pool;
     std::uint64_t m_blockId = 0;
@@ -111,7 +115,7 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t*) override {}
+    void DoFree(std::uint8_t*, std::uint64_t) override {}
 
     std::uint8_t* const m_userMemory;
     const std::uint64_t m_userSize;
@@ -124,7 +128,7 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t*) override {}
+    void DoFree(std::uint8_t*, std::uint64_t) override {}
 };
 
 }  // namespace ox

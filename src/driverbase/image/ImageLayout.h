@@ -106,15 +106,23 @@ public:
     void SetLinePitch(int pitch, int channel);
     void InitLinePitches(TImageBufferPixelFormat format);
 
-    bool HasAttribute(TBufferAttribute key) const { return m_attributes[key].has_value(); }
+    // A key that names no attribute is never present and cannot be set.
+    bool HasAttribute(TBufferAttribute key) const { return isKey(key) && m_attributes[key].has_value(); }
     // Leaves value alone when the attribute is absent.
     bool GetAttribute(TBufferAttribute key, int& value) const;
-    int GetAttributeOr(TBufferAttribute key, int fallback) const { return m_attributes[key].value_or(fallback); }
-    void SetAttribute(TBufferAttribute key, int value) { m_attributes[key] = value; }
+    int GetAttributeOr(TBufferAttribute key, int fallback) const {
+        return HasAttribute(key) ? *m_attributes[key] : fallback;
+    }
+    void SetAttribute(TBufferAttribute key, int value) {
+        if (isKey(key)) {
+            m_attributes[key] = value;
+        }
+    }
     bool RemoveAttribute(TBufferAttribute key);
     void CopyAttributes(const CImageLayout2D& source) { m_attributes = source.m_attributes; }
 
 private:
+    static bool isKey(TBufferAttribute key) { return key >= baBayerMosaicParity && key <= baSingleLineCorrection; }
     bool hasChannel(int channel) const { return channel >= 0 && channel < m_linePitchCount; }
 
     TImageBufferPixelFormat m_format;
