@@ -38,7 +38,7 @@ DeviceEventWindow::DeviceEventWindow(COxUsb& owner, uint32_t threadTimeout_ms)
     : m_owner(owner), m_threadTimeout_ms(threadTimeout_ms) {
     m_thread = os::Thread::start([this] { run(); });
     if (!m_thread) {
-        usblog::debugPrint("%s: ERROR!!! Failed to start the device-event thread.\n", "ox::COxUsb::init");
+        DebugPrintf("%s: ERROR!!! Failed to start the device-event thread.\n", "ox::COxUsb::init");
     }
 }
 
@@ -72,10 +72,10 @@ void DeviceEventWindow::run() {
         try {
             dispatch(message);
         } catch (const Eox& error) {
-            usblog::debugPrint("%s: Unhandled exception in a device event: %s(%d)\n", kOrigin,
-                               error.getErrorString().c_str(), error.getErrorCode());
+            DebugPrintf("%s: Unhandled exception in a device event: %s(%d)\n", kOrigin, error.getErrorString().c_str(),
+                        error.getErrorCode());
         } catch (...) {
-            usblog::debugPrint("%s: Unhandeld Excecption in PnPCloseEvent\n", kOrigin);
+            DebugPrintf("%s: Unhandeld Excecption in PnPCloseEvent\n", kOrigin);
         }
     });
 }
@@ -90,9 +90,9 @@ void DeviceEventWindow::dispatch(const os::Message& message) {
 
 void DeviceEventWindow::onPower(uint32_t event) {
     if (const char* name = powerEventName(event)) {
-        usblog::debugPrint("%s: %s\n", kOrigin, name);
+        DebugPrintf("%s: %s\n", kOrigin, name);
     } else {
-        usblog::debugPrint("%s: WM_POWERBROADCAST Event wParam=%d(0x%08x) lParam=%d\n", kOrigin, event, event, 0);
+        DebugPrintf("%s: WM_POWERBROADCAST Event wParam=%d(0x%08x) lParam=%d\n", kOrigin, event, event, 0);
     }
     if (event == os::kPowerSuspend) {
         m_owner.PowerEvent(false);
@@ -104,22 +104,22 @@ void DeviceEventWindow::onPower(uint32_t event) {
 void DeviceEventWindow::onDeviceChange(const os::Message& message) {
     const auto type = static_cast<uint32_t>(message.type);
     if (message.event == os::kDeviceArrival) {
-        usblog::debugPrint("%s: PnP device arrival lParam=%d type=%x flags=%x\n", kOrigin, 0, type, 0);
+        DebugPrintf("%s: PnP device arrival lParam=%d type=%x flags=%x\n", kOrigin, 0, type, 0);
         if (message.type == os::BroadcastType::DeviceInterface) {
-            usblog::debugPrint("%s: device %s arrived!\n", kOrigin, message.path.c_str());
+            DebugPrintf("%s: device %s arrived!\n", kOrigin, message.path.c_str());
             m_owner.PnPArrivalEvent(message.path);
         }
     } else if (message.event == os::kDeviceRemoveComplete) {
-        usblog::debugPrint("%s: PnP device remove complete thread=%zu lParam=%d type=%x flags=%x\n", kOrigin,
-                           std::hash<std::thread::id>{}(std::this_thread::get_id()), 0, type, 0);
+        DebugPrintf("%s: PnP device remove complete thread=%zu lParam=%d type=%x flags=%x\n", kOrigin,
+                    std::hash<std::thread::id>{}(std::this_thread::get_id()), 0, type, 0);
         if (message.type == os::BroadcastType::DeviceInterface) {
             m_owner.PnPRemovalEvent(message.path);
-            usblog::debugPrint("%s: device %s removed!\n", kOrigin, message.path.c_str());
+            DebugPrintf("%s: device %s removed!\n", kOrigin, message.path.c_str());
         } else if (message.type == os::BroadcastType::DeviceHandle) {
             const auto handle = reinterpret_cast<void*>(static_cast<uintptr_t>(message.handle));
-            usblog::debugPrint("%s: type=DBT_DEVTYP_HANDLE handle=%p \n", kOrigin, handle);
+            DebugPrintf("%s: type=DBT_DEVTYP_HANDLE handle=%p \n", kOrigin, handle);
             if (m_owner.holdsHandle(message.handle)) {
-                usblog::debugPrint("%s: Close USBDevice handle=%p\n", kOrigin, handle);
+                DebugPrintf("%s: Close USBDevice handle=%p\n", kOrigin, handle);
                 m_owner.PnPCloseEvent(message.handle);
             }
         }

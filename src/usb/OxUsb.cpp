@@ -31,12 +31,12 @@ void* asPointer(os::DeviceHandle handle) {
 }  // namespace
 
 int CIDrvOxUsb::DeviceOpenHook(uint32_t reason, uint32_t firmwareVersion) {
-    usblog::debugPrint("%s(reason=%d): FWVersion=%d\n", "ox::CIDrvOxUsb::DeviceOpenHook", reason, firmwareVersion);
+    DebugPrintf("%s(reason=%d): FWVersion=%d\n", "ox::CIDrvOxUsb::DeviceOpenHook", reason, firmwareVersion);
     return 0;
 }
 
 int CIDrvOxUsb::DeviceRemoveHook(uint32_t reason) {
-    usblog::debugPrint("%s: reason=%d\n", "ox::CIDrvOxUsb::DeviceRemoveHook", reason);
+    DebugPrintf("%s: reason=%d\n", "ox::CIDrvOxUsb::DeviceRemoveHook", reason);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 #include "usb/DrvOxUsb.h"
 
 namespace ox {
@@ -149,6 +150,8 @@ private:
     std::atomic<bool> m_open = false;
     std::atomic<uint32_t> m_firmwareVersion = 0;
     int m_eepromSize = 0;  // known once estimated on the open device; 0 before
+
+    USAGE(COxUsb)
 };
 
 }  // namespace ox

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/UsageInfo.h"
+
 namespace ox {
 
 class COxUsb;
@@ -90,6 +92,8 @@ private:
     int m_UseCount = 0;
     std::atomic<bool> m_started = false;
     std::atomic<bool> m_firstUse = true;
+
+    USAGE(COxUsbSnapRequest)
 };
 
 }  // namespace ox
