@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/TextValue.h"
+
 namespace ox {
 namespace {
 

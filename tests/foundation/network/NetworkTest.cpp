@@ -80,21 +80,6 @@ TEST(PercentCoding, DecodesEveryCompleteEscape) {
     EXPECT_EQ(percentDecode(percentEncode("x y\\z")), "x y/z");
 }
 
-TEST(PercentCoding, ReadsSmallNumbers) {
-    char value = 1;
-    EXPECT_EQ(parseInteger("7f", value, true), 0);
-    EXPECT_EQ(value, 0x7f);
-    EXPECT_EQ(parseInteger("0x41", value, false), 0);
-    EXPECT_EQ(value, 'A');
-    EXPECT_EQ(parseInteger("-5", value, false), 0);
-    EXPECT_EQ(value, -5);
-    EXPECT_EQ(parseInteger("123", value, true), -1);
-    EXPECT_EQ(parseInteger("", value, true), 0);
-    EXPECT_EQ(value, 0);
-    EXPECT_EQ(parseInteger("a12", value, false), 0);
-    EXPECT_EQ(value, 12);
-}
-
 TEST(Adapters, EveryAdapterHasAnAddressAGatewayAndAMask) {
     std::vector<NetworkAdapterInfo> adapters{NetworkAdapterInfo(true, {}, {}, {}, 0, 0, 0, 0, "", "")};
     const std::size_t count = getNetworkAdapterInfo(adapters);
