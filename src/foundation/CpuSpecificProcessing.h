@@ -6,6 +6,9 @@
 
 namespace ox {
 
+// The processor features that the driver's own kernels may use. There are none: every kernel is portable.
+std::uint32_t getCPUFeatureFlags();
+
 const char* CpuTypeToString(std::uint32_t code);
 
 // `requested` is a processor-type code, 0 for the processor found, or negative to only ask for its type.
