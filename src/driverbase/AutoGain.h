@@ -38,7 +38,7 @@ public:
 
     // Fits the area into the image, measures it and answers the correction factor: above 1 while the
     // image is too dark, below 1 while it is too bright. A format of more than two bytes a pixel is not
-    // measured and answers 1. A failing mean throws EImageProcessing.
+    // measured and answers 1, and so does an empty image. A failing mean throws EImageProcessing.
     double Calculate(CImageLayout2D* image);
     double Calculate(const GreyImage& image);
 

@@ -111,9 +111,18 @@ public:
     double GetGain_dB() const;
     int GetExpose_us() const;
 
+    // What one step of the control works with: the camera list of the request's setting, the request's
+    // data object and its image.
+    struct AutoControlInput {
+        CCompAccess cameraList;
+        const CCameraDeviceData* data = nullptr;
+        CImageLayout2D* image = nullptr;
+    };
+
     // After every capture, on the acquisition thread. `capturesInFlight` is the number of captures the
     // camera keeps under way: the control waits for the images that were started before its change.
     void ApplyAutoControl(CProcHead* request, std::uint32_t capturesInFlight);
+    void ApplyAutoControl(const AutoControlInput& input, std::uint32_t capturesInFlight);
 
     // Creates "HDRControl" at that position of the camera list, with the modes "Fixed0" and so on and,
     // with kHDROptionUserMode, "User", whose knee points the application sets.
@@ -132,9 +141,9 @@ protected:
                                           bool& /*exposeAutomatic*/) {}
 
     // The steps of ApplyAutoControl, with the lock held.
-    double GetAutoControllerValue(CProcHead* request);
-    void AdjustExpose(CProcHead* request);
-    void AdjustGain(CProcHead* request);
+    double GetAutoControllerValue(const AutoControlInput& input);
+    void AdjustExpose(const AutoControlInput& input);
+    void AdjustGain(const AutoControlInput& input);
 
 private:
     // The camera list of the request's setting: its first entry.

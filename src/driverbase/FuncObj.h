@@ -49,6 +49,7 @@ public:
     virtual void InitExternalListAccess(CCompAccess /*driverDataEntry*/) {}
 
     CDriver* GetDriver() const { return m_pDriver; }
+    // The driver's, or the module's for a link without driver.
     LogMsgWriter* GetLogWriter() const;
 
     // Makes `next`, which may be null, the successor. The old successor keeps its link back.

@@ -51,7 +51,8 @@ public:
 
 private:
     StageId nearestLinkBefore(StageId id) const;
-    bool isLinkedBothWays() const;
+    // Whether the links from the head lead to every link of the map; then the last one becomes the tail.
+    bool findTail();
     void reportCorruption() const;
 
     LogMsgWriter* m_log;

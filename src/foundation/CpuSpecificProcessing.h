@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "foundation/Platform.h"
+
 namespace ox {
 
 const char* CpuTypeToString(std::uint32_t code);

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "foundation/UsageInfo.h"
+
 namespace ox {
 
 class CCriticalSection {
@@ -20,6 +22,8 @@ public:
 
 private:
     std::recursive_mutex m_section;
+
+    USAGE(CCriticalSection)
 };
 
 class CCriticalSectionLock {

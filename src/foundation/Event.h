@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/SyncObj.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -21,6 +22,8 @@ public:
     virtual uint32_t wait(uint32_t timeout) { return access(timeout); }
     bool set();
     bool reset();
+
+    USAGE(CEvent)
 };
 
 }  // namespace ox

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ public:
     static std::string expandFileName(const std::string& logsDirectory, const std::string& fileName,
                                       unsigned fileFormat);
     static std::string fileExtension(unsigned fileFormat);
+    // Where the flags file, the log-file list and most log files are; no trailing separator.
+    static std::string logsDirectory();
     // Sorts the names and removes duplicates in place.
     void writeLogFileList(const std::string& logsDirectory, std::vector<std::string>& fileNames,
                           bool onlyExistingFiles);
@@ -126,8 +129,9 @@ private:
     struct Impl;
 
     void emitFileEntry(unsigned level, uint32_t tick, const char* text);
-    void updateLogFileList();
-    void openSharedLogFile(const char* stylesheet, bool clearFile);
+    void addToLogFileList(const std::string& logsDirectory);
+    void openSharedLogFile(const char* stylesheet, unsigned fileFormat, bool clearFile);
+    void reopenSharedLogFile(FILE* existing, const char* stylesheet, unsigned fileFormat);
 
     std::atomic<uint32_t> m_levelMask = levelBit(llAlways);
     std::atomic<uint32_t> m_outputs = outDebug;

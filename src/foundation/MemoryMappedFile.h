@@ -1,5 +1,5 @@
 // A named section of memory without a file behind it, which every process of the same home folder
-// opens under that name. Any thread.
+// opens under that name. Any thread. It is listed in the usage report but not counted.
 #pragma once
 
 #include <cstdint>

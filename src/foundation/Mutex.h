@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/SyncObj.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -16,6 +17,8 @@ public:
     uint32_t lock(uint32_t timeout) { return access(timeout); }
     // False for a thread that does not own the mutex.
     bool unlock();
+
+    USAGE(CMutex)
 };
 
 // Holds the mutex while it lives, whatever the wait gave.

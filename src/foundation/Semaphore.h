@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/SyncObj.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -15,6 +16,8 @@ public:
     uint32_t wait(uint32_t timeout) { return access(timeout); }
     // Adds the count; fails, changing nothing, past the maximum. The count before goes to `previous`.
     bool release(uint32_t count, int32_t* previous);
+
+    USAGE(CSemaphore)
 };
 
 }  // namespace ox

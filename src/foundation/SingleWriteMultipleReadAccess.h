@@ -6,6 +6,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/Semaphore.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -33,6 +34,8 @@ private:
     int32_t m_waitingReaders = 0;
     int32_t m_waitingWriters = 0;
     int32_t m_active = 0;  // readers holding the lock, -1 for the writer
+
+    USAGE(CSingleWriteMultipleReadAccess)
 };
 
 }  // namespace ox

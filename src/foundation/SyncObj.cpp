@@ -1,9 +1,8 @@
 #include "foundation/SyncObj.h"
 
-#include <string>
 #include <vector>
 
-#include "platform/os/DebugOutput.h"
+#include "foundation/DebugPrintf.h"
 #include "platform/os/ErrorCodes.h"
 #include "platform/os/Waitable.h"
 
@@ -36,8 +35,8 @@ uint32_t toWaitResult(os::WaitStatus status) {
         case os::WaitStatus::Abandoned:
             return wrAbandoned;
         case os::WaitStatus::Failed:
-            os::debugOutput("CSyncObjImpl::access: ERROR!!! Failed to wait: Errorcode: " +
-                            std::to_string(static_cast<int>(os::lastError())) + ".\n");
+            DebugPrintf("CSyncObjImpl::access: ERROR!!! Failed to wait: Errorcode: %d.\n",
+                        static_cast<int>(os::lastError()));
             return wrTimeout;
         case os::WaitStatus::Timeout:
             break;

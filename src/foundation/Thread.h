@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/UsageInfo.h"
+
 namespace ox {
 
 namespace os {
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<os::Thread> m_thread;
     std::atomic<bool>* m_runFlag = nullptr;
     uint32_t m_priority = tpNormal;
+
+    USAGE(CThread)
 };
 
 constexpr uint32_t kNoTlsSlot = 0xFFFFFFFF;

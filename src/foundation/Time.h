@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/UsageInfo.h"
+
 namespace ox {
 
 class CTime {
@@ -24,6 +26,8 @@ private:
     int64_t m_frequency;  // counts per second
     int64_t m_start;
     int64_t m_last;
+
+    USAGE(CTime)
 };
 
 uint64_t getTimeStamp_us();

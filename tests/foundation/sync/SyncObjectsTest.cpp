@@ -10,6 +10,8 @@
 #include "foundation/Mutex.h"
 #include "foundation/Semaphore.h"
 #include "foundation/Thread.h"
+#include "foundation/Time.h"
+#include "foundation/UsageInfo.h"
 #include "platform/os/Waitable.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DebugCapture.h"
@@ -276,6 +278,30 @@ TEST(ThreadLocalStorage, KeepsAValuePerThread) {
     std::thread([&] { EXPECT_EQ(tlsGetValue(slot), nullptr); }).join();
     EXPECT_EQ(tlsGetValue(slot), &mine);
     EXPECT_TRUE(tlsFree(slot));
+}
+
+TEST(UsageInfo, CountsTheLiveSynchronisationObjects) {
+    const char* const names[] = {"CThread", "CCriticalSection", "CMutex", "CSemaphore", "CEvent", "CTime"};
+    std::vector<int> before;
+    for (const char* name : names) {
+        before.push_back(UsageInfo::getInstanceCount(name));
+    }
+    {
+        const CThread thread;
+        const CCriticalSection section;
+        const CMutex mutex(false, nullptr);
+        const CSemaphore semaphore(0, 1, nullptr);
+        const CEvent event(false, false, nullptr);
+        const CTime time;
+        const CTime copy(time);  // a copy counts as well
+        for (size_t i = 0; i < std::size(names); ++i) {
+            EXPECT_EQ(UsageInfo::getInstanceCount(names[i]), before[i] + (i + 1 == std::size(names) ? 2 : 1))
+                << names[i];
+        }
+    }
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(UsageInfo::getInstanceCount(names[i]), before[i]) << names[i];
+    }
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+#include "imageproc/routines/EdgeSensing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/os/DebugOutput.h"
+
+namespace ox {
+namespace {
+
+enum Colour { Red, Green, Blue };
+
+// The colours of a 2 x 2 cell by parity: upper left, upper right, lower left, lower right.
+constexpr int kCellColours[4][4] = {
+    {Green, Red, Blue, Green}, {Red, Green, Green, Blue}, {Blue, Green, Green, Red}, {Green, Blue, Red, Green}};
+
+template <class Sample>
+struct Frame {
+    const std::uint8_t* src;
+    int srcPitch;
+    int parity;
+    std::uint8_t* dest[3];  // red, green, blue
+    std::ptrdiff_t destPitch;
+    std::ptrdiff_t pixelStep;  // bytes
+    int width, height;
+    std::int32_t maximum;
+
+    std::int32_t sample(int x, int y) const {
+        return reinterpret_cast<const Sample*>(src + std::ptrdiff_t{y} * srcPitch)[x];
+    }
+    int colour(int x, int y) const { return kCellColours[parity][2 * (y & 1) + (x & 1)]; }
+    Sample& channel(int c, int x, int y) const {
+        return *reinterpret_cast<Sample*>(dest[c] + y * destPitch + x * pixelStep);
+    }
+    std::int32_t difference(int x, int y) const {
+        return std::int32_t{channel(colour(x, y), x, y)} - channel(Green, x, y);
+    }
+};
+
+// Each colour that the sample lacks is the mean of its neighbours of that colour inside the image.
+template <class Sample>
+void fromNeighbours(const Frame<Sample>& f, int x, int y) {
+    std::int32_t sum[3] = {}, count[3] = {};
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if ((dx != 0 || dy != 0) && nx >= 0 && nx < f.width && ny >= 0 && ny < f.height) {
+                sum[f.colour(nx, ny)] += f.sample(nx, ny);
+                ++count[f.colour(nx, ny)];
+            }
+        }
+    }
+    const int own = f.colour(x, y);
+    for (int c = Red; c <= Blue; ++c) {
+        std::int32_t value = 0;
+        if (c == own) {
+            value = f.sample(x, y);
+        } else if (count[c] == 4) {
+            value = sum[c] >> 2;
+        } else if (count[c] == 2) {
+            value = sum[c] >> 1;
+        } else if (count[c] > 0) {
+            value = sum[c] / count[c];
+        }
+        f.channel(c, x, y) = static_cast<Sample>(value);
+    }
+}
+
+template <class Sample>
+std::int32_t edgeSenseGreen(const Frame<Sample>& f, int x, int y) {
+    const std::int32_t c = f.sample(x, y);
+    const std::int32_t horizontal = std::abs(c - ((f.sample(x - 2, y) + f.sample(x + 2, y)) >> 1));
+    const std::int32_t vertical = std::abs(c - ((f.sample(x, y - 2) + f.sample(x, y + 2)) >> 1));
+    const std::int32_t lr = f.sample(x - 1, y) + f.sample(x + 1, y);
+    const std::int32_t ud = f.sample(x, y - 1) + f.sample(x, y + 1);
+    return horizontal < vertical ? lr >> 1 : horizontal > vertical ? ud >> 1 : (lr + ud) >> 2;
+}
+
+// The green plus the mean difference, truncated toward zero, limited to 0 ... maximum.
+std::int32_t addMeanDifference(std::int32_t green, std::int32_t sum, int shift, std::int32_t maximum) {
+    return sum >= 0 ? std::min(maximum, green + (sum >> shift)) : std::max(0, green - ((-sum) >> shift));
+}
+
+template <class Sample>
+void edgeSensing(const Frame<Sample>& f) {
+    const int w = f.width, h = f.height;
+    for (const int y : {0, 1, h - 2, h - 1}) {
+        if (y >= 0 && y < h && (y < 2 || y >= std::max(2, h - 2))) {
+            for (int x = 0; x < w; ++x) {
+                fromNeighbours(f, x, y);
+            }
+        }
+    }
+    for (int y = 2; y < h - 2; ++y) {
+        for (const int x : {0, 1, w - 2, w - 1}) {
+            if (x >= 0 && x < w && (x < 2 || x >= std::max(2, w - 2))) {
+                fromNeighbours(f, x, y);
+            }
+        }
+    }
+    for (int y = 2; y < h - 2; ++y) {
+        for (int x = 2; x < w - 2; ++x) {
+            const int own = f.colour(x, y);
+            f.channel(own, x, y) = static_cast<Sample>(f.sample(x, y));
+            if (own != Green) {
+                f.channel(Green, x, y) = static_cast<Sample>(edgeSenseGreen(f, x, y));
+            }
+        }
+    }
+    for (int y = 2; y < h - 2; ++y) {
+        for (int x = 2; x < w - 2; ++x) {
+            const int own = f.colour(x, y);
+            const std::int32_t green = f.channel(Green, x, y);
+            if (own == Green) {
+                const int rowColour = f.colour(x + 1, y), columnColour = f.colour(x, y + 1);
+                f.channel(rowColour, x, y) = static_cast<Sample>(
+                    addMeanDifference(green, f.difference(x - 1, y) + f.difference(x + 1, y), 1, f.maximum));
+                f.channel(columnColour, x, y) = static_cast<Sample>(
+                    addMeanDifference(green, f.difference(x, y - 1) + f.difference(x, y + 1), 1, f.maximum));
+            } else {
+                const std::int32_t sum = f.difference(x - 1, y - 1) + f.difference(x + 1, y - 1) +
+                                         f.difference(x - 1, y + 1) + f.difference(x + 1, y + 1);
+                f.channel(own == Red ? Blue : Red, x, y) =
+                    static_cast<Sample>(addMeanDifference(green, sum, 2, f.maximum));
+            }
+        }
+    }
+}
+
+template <class Sample>
+void scatter(const Frame<Sample>& f) {
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            for (int c = Red; c <= Blue; ++c) {
+                f.channel(c, x, y) = static_cast<Sample>(c == f.colour(x, y) ? f.sample(x, y) : 0);
+            }
+        }
+    }
+}
+
+template <class Sample>
+Frame<Sample> frame(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity, void* destR,
+                    void* destG, void* destB, std::uint32_t destPitch, std::uint32_t destBytesPerSample,
+                    std::uint32_t width, std::uint32_t height) {
+    const std::uint32_t depth = std::min<std::uint32_t>(bitDepth, 8 * sizeof(Sample));
+    return {static_cast<const std::uint8_t*>(src),
+            srcPitch,
+            static_cast<int>(parity),
+            {static_cast<std::uint8_t*>(destR), static_cast<std::uint8_t*>(destG), static_cast<std::uint8_t*>(destB)},
+            std::ptrdiff_t{destPitch},
+            std::ptrdiff_t{destBytesPerSample},
+            static_cast<int>(width),
+            static_cast<int>(height),
+            static_cast<std::int32_t>((std::int64_t{1} << depth) - 1)};
+}
+
+template <template <class> class Run, class... Arguments>
+void bySampleSize(std::uint32_t bitDepth, const Arguments&... arguments) {
+    if (bitDepth <= 8) {
+        Run<std::uint8_t>{}(frame<std::uint8_t>(arguments...));
+    } else {
+        Run<std::uint16_t>{}(frame<std::uint16_t>(arguments...));
+    }
+}
+
+template <class Sample>
+struct RunEdgeSensing {
+    void operator()(const Frame<Sample>& f) const { edgeSensing(f); }
+};
+
+template <class Sample>
+struct RunScatter {
+    void operator()(const Frame<Sample>& f) const { scatter(f); }
+};
+
+bool valid(std::uint32_t parity, std::uint32_t width, std::uint32_t height) {
+    return parity <= 3 && width >= 1 && height >= 1 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+}
+
+}  // namespace
+
+void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity,
+                                    void* destR, void* destG, void* destB, std::uint32_t destPitch,
+                                    std::uint32_t destBytesPerSample, std::uint32_t width, std::uint32_t height) {
+    if (destBytesPerSample * width != destPitch) {
+        os::reportAssertion(
+            "destBytesPerSample * width == destPitch && \"adaptiveBayerToRGB_edgeSensing : invalid pitch\"");
+    }
+    if (static_cast<std::int32_t>(width) <= 2) {
+        os::reportAssertion("width > 2 && \"adaptiveBayerToRGB_edgeSensing : width must be > 2\"");
+    }
+    if (static_cast<std::int32_t>(height) <= 2) {
+        os::reportAssertion("height > 2 && \"adaptiveBayerToRGB_edgeSensing : height must be > 2\"");
+    }
+    if (valid(parity, width, height)) {
+        bySampleSize<RunEdgeSensing>(bitDepth, src, srcPitch, bitDepth, parity, destR, destG, destB, destPitch,
+                                     destBytesPerSample, width, height);
+    }
+}
+
+void adaptiveBayerToRGB(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity, void* destR,
+                        void* destG, void* destB, std::uint32_t destPitch, std::uint32_t destBytesPerSample,
+                        std::uint32_t width, std::uint32_t height) {
+    if (destBytesPerSample * width != destPitch) {
+        os::reportAssertion("destBytesPerSample * width == destPitch && \"invalid pitch\"");
+    }
+    if (valid(parity, width, height)) {
+        bySampleSize<RunScatter>(bitDepth, src, srcPitch, bitDepth, parity, destR, destG, destB, destPitch,
+                                 destBytesPerSample, width, height);
+    }
+}
+
+}  // namespace ox
