@@ -318,6 +318,11 @@ void RequestScheduler::CheckEndOfClearQueue() {
     if (m_inDevice != 0) {
         return;
     }
+    // Logged first, so that whoever waits for the clear finds the line when it is released.
+    m_log->writeDebug(
+        "%s: _fctClearQueue: %d requests, %d results deleted, %d unfinished requests(%d other req deleted)\n",
+        "ox::CDriver::CheckEndOfClearQueue", m_counters.requestsDropped, m_counters.resultsDropped,
+        m_counters.unfinished(), m_counters.itemsDrained - m_counters.requestsDropped);
     releaseDoneEvents();
     for (Queue& queue : m_resultQueues) {
         queue.wakeUp();
@@ -327,10 +332,6 @@ void RequestScheduler::CheckEndOfClearQueue() {
     }
     m_endOfClearListeners.clear();
     setClearing(false);
-    m_log->writeDebug(
-        "%s: _fctClearQueue: %d requests, %d results deleted, %d unfinished requests(%d other req deleted)\n",
-        "ox::CDriver::CheckEndOfClearQueue", m_counters.requestsDropped, m_counters.resultsDropped,
-        m_counters.unfinished(), m_counters.itemsDrained - m_counters.requestsDropped);
 }
 
 void RequestScheduler::releaseDoneEvents() {
