@@ -68,7 +68,8 @@ constexpr int kImageHeight = 4;
 
 class TestHead final : public CDeviceFuncObj {
 public:
-    explicit TestHead(CDriver* driver) : CDeviceFuncObj(driver) {
+    explicit TestHead(CDriver* driver, bool failToInitialise = false)
+        : CDeviceFuncObj(driver), m_failToInitialise(failToInitialise) {
         driver->createEventSubsystem();
         driver->EventRegister(detPnPArrival, &arrival);
         driver->EventRegister(detPnPRemoval, &removal);
@@ -94,6 +95,11 @@ public:
     }
 
     bool CanProcessRequests() override { return accept.load(); }
+    void InitExternalListAccess(CCompAccess) override {
+        if (m_failToInitialise) {
+            throw EDriver("The device cannot be reached", Result::DeviceRemoved);
+        }
+    }
     int GetSensorColorMode(CCompAccess) override { return 1; }
 
     int DeviceControl(TDeviceControl event, void*, std::size_t) override {
@@ -163,6 +169,7 @@ public:
 private:
     std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CDeviceFuncData>(); }
 
+    const bool m_failToInitialise;
     std::mutex m_heldLock;
     std::deque<CProcHead*> m_held;
     std::vector<TDeviceControl> controls;
@@ -171,8 +178,8 @@ private:
 
 class TestDriver : public CDriver {
 public:
-    explicit TestDriver(FakeDevice& device) : CDriver(&device) {
-        auto head = std::make_unique<TestHead>(this);
+    explicit TestDriver(FakeDevice& device, bool failToInitialise = false) : CDriver(&device) {
+        auto head = std::make_unique<TestHead>(this, failToInitialise);
         m_head = head.get();
         Start(std::move(head), [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
     }

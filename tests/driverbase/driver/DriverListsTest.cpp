@@ -27,6 +27,7 @@ TEST_F(DriverLists, TheInstanceShowsItsListsInTheirPlaces) {
               (std::vector<std::string>{"DefectiveFilterParameter", "FlatFieldFilterParameter",
                                         "DarkCurrentFilterParameter"}));
     EXPECT_EQ(find(data, "Info/RecommendedListsForUIs").valCount(), 6);
+    EXPECT_EQ(text(data, "Info/DeviceDriverVersion"), "unknown");  // no module of the family's name
     EXPECT_EQ(device.inUseCalls, std::vector<bool>{true});
 }
 
