@@ -119,6 +119,20 @@ TEST(Connection, FailedTransfersThrowWithTheirAddress) {
     EXPECT_THROW(open.connection.reset_fifo(), EResettingFIFOFailed);
 }
 
+TEST(Connection, LoadsTheFpga) {
+    OpenCamera open;
+    open.connection.fpga_load(sim::makeBitFile(300));
+    EXPECT_TRUE(open.camera.isFpgaConfigured());
+    Bytes damaged = sim::makeBitFile(300);
+    damaged.pop_back();
+    try {
+        open.connection.fpga_load(damaged);
+        ADD_FAILURE();
+    } catch (const EGeneralFX2Failure& error) {
+        EXPECT_EQ(error.getErrorString(), "ox::COxUsb::fpga_load: fx2_fpga_load call failed(function result: -9)");
+    }
+}
+
 TEST(Connection, OlderFirmwareLeavesOutWhatItDoesNotKnow) {
     const struct {
         uint16_t version;
