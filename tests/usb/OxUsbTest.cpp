@@ -253,6 +253,15 @@ TEST(FirmwareUpdate, AnUnplugAnywhereFailsHarmlesslyAndARepeatSucceeds) {
     EXPECT_EQ(camera.serial(), "KS000042");
 }
 
+TEST(FirmwareUpdate, VerifyingADifferentFirmwareChangesNothing) {
+    OpenCamera open;  // with the factory's firmware, which is not the module's
+    const Bytes before = open.camera.eeprom();
+    open.camera.startLog();
+    EXPECT_LT(open.connection.loadFirmwareHexEep("firmware.hex", true), 0);
+    EXPECT_TRUE(open.camera.log(sim::isI2cWrite(kEeprom)).empty());
+    EXPECT_EQ(open.camera.eeprom(), before);
+}
+
 TEST(FirmwareUpdate, SerialAndTypeTakeEffectAtTheNextStart) {
     OpenCamera open({.type = 0x40BC, .serial = "OLD"});
     EXPECT_EQ(open.connection.setSerialAndType("NEWSERIAL", 0x40BD), 0);
