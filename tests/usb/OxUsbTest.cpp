@@ -1,4 +1,5 @@
 #include "fx2/Fx2.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/usb/UsbTesting.h"
 
 namespace ox::test {
@@ -26,8 +27,10 @@ TEST(Connection, EnableOpensOnceAndClosesOnce) {
 TEST(Connection, OpenNeedsTheSerialNumberInTheDeviceMap) {
     sim::Camera camera({.serial = "NEVERSEEN"});
     sim::settle();
-    COxUsb connection(DriverKind::Own, nullptr, nullptr, "NEVERSEEN");
+    COxUsb connection(DriverKind::Own, testLog(), nullptr, "NEVERSEEN");
+    DebugCapture debug;
     EXPECT_EQ(connection.enable(true), COxUsb::kUnknownSerial);
+    EXPECT_THAT(debug.text(), HasSubstr("ox::COxUsb::open: Device NEVERSEEN can't be found in device map.\n"));
     EXPECT_THROW(connection.enable(false), EDeviceNotOpen);
 
     COxUsb generic(DriverKind::Generic, nullptr, nullptr, "NEVERSEEN");
