@@ -36,6 +36,15 @@ constexpr std::string_view kTickAttribute = "ts=\"";
 // The tick of the last entry of any writer of this process, under the output lock; 0 before the first.
 uint32_t previousTick = 0;
 
+// Formats into a buffer that stays with the caller, so that steady logging does not allocate.
+const char* formatInto(AutoArrayPtr<char>& buffer, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const char* text = formatToBuffer(buffer, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 // Lock names and listed names are made of file names without their folders' separators.
 std::string withoutSeparators(std::string name) {
     replaceChars(name, "\\/", '#');
@@ -65,7 +74,7 @@ void removeAll(std::string& text, std::string_view part) {
 }
 
 bool fileExists(const std::string& path) {
-    return !(::CFilePtr(path.c_str(), "r") == nullptr);
+    return ::CFilePtr(path.c_str(), "r").get() != nullptr;
 }
 
 // A message stands inside an attribute of the element formats; its quotes and brackets must not end it.
@@ -99,20 +108,24 @@ struct LogMsgWriter::Impl {
     std::string logFileName;
     std::string name;
     AutoArrayPtr<char> text{kInitialTextBuffer};
+    AutoArrayPtr<char> debugEntry{kInitialTextBuffer};
     uint32_t processId = getCurrentProcessId();
     bool firstLogger = !mutexExists(kOutputLockName);
     // Keeps the threads of this process that share the writer apart, around its text buffer and its
     // file. Taken before the output lock, which comes before the file lock.
     std::recursive_mutex writerLock;
 
+    // The lock of the file that is being replaced, while a new file name has its own.
+    std::unique_ptr<CMutex> previousFileLock;
+
     // Opened before the old one closes; the last user of the old one appends its footer under its lock.
-    void replaceLogFile(std::unique_ptr<::CFilePtr> file, std::unique_ptr<CMutex> oldLock = nullptr) {
+    void replaceLogFile(std::unique_ptr<::CFilePtr> file) {
         std::unique_ptr<::CFilePtr> old = std::exchange(logFile, std::move(file));
         if (old) {
-            CMutex& lock = oldLock ? *oldLock : *fileLock;
-            const CScopedLock holding(lock);
+            const CScopedLock holding(previousFileLock ? *previousFileLock : *fileLock);
             old.reset();
         }
+        previousFileLock.reset();
     }
 };
 
@@ -152,9 +165,7 @@ void LogMsgWriter::writeMessage(unsigned level, const char* format, va_list argu
     const uint32_t outputs = getOutputs();
     const int processId = static_cast<int>(m_impl->processId);
     if ((outputs & outDebug) != 0) {
-        std::string entry;
-        ox::sprintf(entry, "{%10u, %10u, %10d}: %s", tick, delta, processId, text);
-        OutputDebugStringA(entry.c_str());
+        OutputDebugStringA(formatInto(m_impl->debugEntry, "{%10u, %10u, %10d}: %s", tick, delta, processId, text));
     }
     if ((outputs & outFile) != 0) {
         emitFileEntry(level, tick, text);
@@ -261,7 +272,6 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
     // One order of the locks for every caller in every process: writer, output, file.
     const std::lock_guard writer(m_impl->writerLock);
     const CScopedLock output(*m_impl->outputLock);
-    std::unique_ptr<CMutex> oldLock;
     bool lockExisted = true;
     if (fileName != m_impl->logFileName) {
         const std::string lockName = withoutSeparators(fileName);
@@ -269,7 +279,7 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
         if (clearFile) {
             clearFile = !lockExisted;
         }
-        oldLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
+        m_impl->previousFileLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
         m_impl->logFileName = fileName;
     }
     {
@@ -278,11 +288,9 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
             if (!lockExisted) {
                 addToLogFileList(logsDirectory());
             }
-            m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"),
-                                   std::move(oldLock));
+            m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"));
         } else {
             openSharedLogFile(stylesheet, fileFormat, clearFile);
-            oldLock.reset();
         }
     }
     if (m_impl->logFile->get() == nullptr) {
@@ -323,7 +331,7 @@ void LogMsgWriter::openSharedLogFile(const char* stylesheet, unsigned fileFormat
     const char* name = m_impl->logFileName.c_str();
     const bool isXml = fileFormat == ffXml;
     if (!clearFile && !LogFilePtr::isInUse(name)) {
-        if (const ::CFilePtr existing(name, "r"); !(existing == nullptr)) {
+        if (const ::CFilePtr existing(name, "r"); existing.get() != nullptr) {
             reopenSharedLogFile(existing.get(), stylesheet, fileFormat);
             return;
         }

@@ -49,6 +49,10 @@ COxUsbSnapRequest::~COxUsbSnapRequest() {
     }
 }
 
+int COxUsbSnapRequest::descriptorCount() const {
+    return static_cast<int>(m_blocks.size());
+}
+
 void COxUsbSnapRequest::planDescriptors() {
     if (m_RemainingBlockCount > 0) {
         FinishPendingIOs();

@@ -10,15 +10,14 @@
 
 #include "foundation/LogMsgWriter.h"
 #include "platform/os/Files.h"
+#include "tests/support/UniqueName.h"
 
 namespace ox::test {
 
 class LogTest : public testing::Test {
 protected:
     // A name of this test alone, for writers, flags files and log files.
-    static std::string unique(const std::string& what) {
-        return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + what;
-    }
+    static std::string unique(const std::string& what) { return uniqueName(what); }
 
     static std::string logs() { return LogMsgWriter::logsDirectory(); }
 

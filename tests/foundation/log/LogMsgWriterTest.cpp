@@ -135,6 +135,22 @@ TEST_F(LogMsgWriterTest, ReopensAnXmlLogWithOneHeaderAboveTheOldEntries) {
     EXPECT_TRUE(isWellFormedXml(content)) << content;
 }
 
+TEST_F(LogMsgWriterTest, MovingToAnotherFileClosesTheFirst) {
+    const std::string flags =
+        writeFlags(writerElement("mover", R"(flags="10" outputmask="100" outputfile="STDLOGDIR/mover-a")"));
+    const std::string first = logs() + "/mover-a.xml";
+    const std::string second = logs() + "/mover-b.xml";
+    LogMsgWriter writer("mover", flags.c_str());
+    writer.setOutputToFile(second.c_str(), "none", LogMsgWriter::ffXml, true);
+    writer.writeInformation("%s: moved\n", "test");
+    EXPECT_EQ(writer.getLogFileName(), second);
+    EXPECT_THAT(read(first), testing::EndsWith("</oxSPHERE_captureLogFile>"));
+    EXPECT_TRUE(isWellFormedXml(read(first)));
+    EXPECT_EQ(count(read(first), "test: moved"), 0u);
+    EXPECT_THAT(read(second), testing::StartsWith(LogFilePtr::xmlHeader(second.c_str(), "none")));
+    EXPECT_EQ(count(read(second), "test: moved"), 1u);
+}
+
 TEST_F(LogMsgWriterTest, ListsTheFilesOfItsOwnFormat) {
     const std::string flags = writeFlags(
         writerElement("owner", R"(flags="10" outputmask="100" fileFormat="oxlog" outputfile="STDLOGDIR/owner")"));

@@ -6,6 +6,7 @@
 #include "foundation/LogMsgWriter.h"
 #include "tests/foundation/log/LogFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
@@ -90,6 +91,25 @@ TEST_F(SharedLogFile, ProcessesLoggingToOneFileLoseAndInterleaveNoLine) {
     const std::regex line("ts=\"[ 0-9]{10}\" td=\"[ 0-9]{10}\" procId=\"[ 0-9]{10}\" df=\"[ 0-9]{2}\":[^\n]*\n");
     std::string rest = std::regex_replace(content, line, "");
     EXPECT_EQ(rest, "");
+}
+
+TEST_F(SharedLogFile, TheFirstWriterOfAllListsTheExistingOwnFormatFilesOfTheFlagsFile) {
+    ChildProcess child([](ChildProcess&) {
+        // A home of its own, where no writer exists yet.
+        const std::string home = testHome().string() + "/" + unique("home");
+        setenv("OX_HOME", home.c_str(), 1);
+        os::createFolders(logs());
+        std::ofstream(logs() + "/kept.oxlog") << "";
+        const std::string flags = writeFlags(R"(<DebugWriterList>
+              <DebugWriter name="a" fileFormat="oxlog" outputfile="STDLOGDIR/kept"/>
+              <DebugWriter name="b" fileFormat="OXLOG" outputfile="STDLOGDIR/missing.oxlog"/>
+              <DebugWriter name="c" outputfile="STDLOGDIR/xml"/>
+            </DebugWriterList>)");
+        const LogMsgWriter writer("first", flags.c_str());
+        return read(logs() + "/files.oxloglist") == "<logfiles>\n  <logfile name=\"kept.oxlog\" />\n</logfiles>" ? 0
+                                                                                                                 : 1;
+    });
+    EXPECT_EQ(child.wait(), 0);
 }
 
 }  // namespace

@@ -11,14 +11,12 @@
 #include "foundation/Time.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/UniqueName.h"
 
 namespace ox {
 namespace {
 
-std::string uniqueName(const char* what) {
-    return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + what;
-}
-
+using test::uniqueName;
 TEST(SingleWriteMultipleReadAccess, DoneWithoutHolderChangesNothing) {
     CSingleWriteMultipleReadAccess access;
     EXPECT_EQ(access.done(), CSingleWriteMultipleReadAccess::relNothing);

@@ -10,15 +10,13 @@
 #include "platform/os/Waitable.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/UniqueName.h"
 
 namespace ox::os {
 namespace {
 
 using test::ChildProcess;
-
-std::string uniqueName(const char* what) {
-    return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + what;
-}
+using test::uniqueName;
 
 TEST(SharedMemory, IsGoneWithItsLastHolderEvenAKilledOne) {
     const std::string name = uniqueName("memory");
