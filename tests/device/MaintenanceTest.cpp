@@ -2,10 +2,14 @@
 // the camera across a reboot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "device/DeviceEnumerator.h"
 #include "device/DeviceKestrel.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/Mutex.h"
+#include "platform/os/Files.h"
 #include "simulator/Simulator.h"
 #include "tests/support/PropertyTesting.h"
 
@@ -188,6 +192,29 @@ TEST_F(MaintenanceTest, InternalHandlersGatherInTheLibraryWideList) {
     EXPECT_TRUE(callbacks.compFirstChild().name().ends_with("_UpdateUserData@i"));
     enumerator.reset();
     EXPECT_EQ(callbacks.compGetParam12(), 0);
+}
+
+TEST_F(MaintenanceTest, TheFeaturesFileCanEraseTheUserData) {
+    sim::Camera camera({.serial = "KS000001"});
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    const CCompAccess userData = list("KS000001").child(DeviceEntry::UserData);
+    ASSERT_EQ(test::call(userData.child(UserDataListEntry::CreateUserDataEntry)), 0);
+    test::set(userData, "Entries/Entry0/Name", "owner");
+    ASSERT_EQ(test::call(userData.child(UserDataListEntry::WriteUserDataToHardware)), 0);
+
+    const std::filesystem::path features = os::nativePath(DeviceBase::GetFeaturesFilePath({}));
+    std::filesystem::create_directories(features.parent_path());
+    std::ofstream(features) << R"(<PropList name="Features"><PropList name="oxKestrel">
+        <Property name="ClearUserData" type="int"><Value>1</Value></Property></PropList></PropList>)";
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    std::filesystem::remove(features);
+    EXPECT_TRUE(device("KS000001").IsUserDataCleared());
+    EXPECT_EQ(list("KS000001").child(DeviceEntry::UserData).child(UserDataListEntry::Entries).compGetParam12(), 0);
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    EXPECT_FALSE(device("KS000001").FindUserDataEntry("owner").compIsValid());
 }
 
 TEST_F(MaintenanceTest, ADeviceIdAboveTheLimitIsRefusedUnopened) {
