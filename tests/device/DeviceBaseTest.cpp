@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "TestDevice.h"
+#include "foundation/DataDirectories.h"
+#include "platform/os/Files.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/support/PropertyTesting.h"
 #include "tests/support/TestHome.h"
 
@@ -39,6 +42,27 @@ TEST(DeviceBase, AFreshDeviceShowsItsDefaults) {
     EXPECT_FALSE(list.child(18).compIsValid());
     EXPECT_FALSE(list.child(21).compIsValid());
     EXPECT_EQ(test::appWrite(list.child(DeviceEntry::DefaultRequestCount), 0), PropError::ValTooSmall);
+}
+
+TEST(DeviceBase, TheLogWriterTakesTheNameThatTheFlagsFileKnows) {
+    char logs[256] = {};
+    GetLogsDirectory(logs, sizeof logs);
+    const std::filesystem::path flags = std::filesystem::path(os::nativePath(logs)) / "oxDebugFlags.oxd";
+    std::filesystem::create_directories(flags.parent_path());
+    const auto configured = [&](const char* writer) {
+        std::ofstream(flags) << "<DebugWriterList><DebugWriter name=\"" << writer
+                             << "\" flags=\"1111111\"/></DebugWriterList>";
+        const test::DebugCapture debug;
+        {
+            ScratchList parent;
+            const TestDevice device(parent);  // family oxKestrel, device ID 7
+        }
+        return debug.contains("ox::DeviceBase::DeviceBase: Device S1(Product: P, FirmwareVersion: 0, DeviceID: 7)");
+    };
+    EXPECT_TRUE(configured("oxKestrel-007"));
+    EXPECT_TRUE(configured("oxKestrel7"));
+    EXPECT_FALSE(configured("oxKestrel-7"));
+    std::filesystem::remove(flags);
 }
 
 TEST(DeviceBase, OpenTimeEntriesAreReadOnlyWhileInUse) {
