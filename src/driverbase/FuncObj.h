@@ -49,6 +49,7 @@ public:
     virtual void InitExternalListAccess(CCompAccess /*driverDataEntry*/) {}
 
     CDriver* GetDriver() const { return m_pDriver; }
+    // The driver's, or the module's for a link without driver.
     LogMsgWriter* GetLogWriter() const;
 
     // Makes `next`, which may be null, the successor. The old successor keeps its link back.
@@ -60,18 +61,23 @@ public:
     int PreparePredecessor(CProcHead* request) { return m_pPrev != nullptr ? m_pPrev->Prepare(request) : 0; }
     int ExecuteSuccessor(CProcHead* request) { return m_pNext != nullptr ? m_pNext->Execute(request) : 0; }
 
-    // The data object of a request number, or of CProcHead::invalidID; null for anything below that.
-    // It is made on first use and stays where it is. Any thread.
+    // The data object of a request number, or of CProcHead::invalidID; null for anything below that, and
+    // for every number of a link that keeps no data. Asking for a number makes the data objects of all
+    // numbers below it too. An object stays where it is until the link is destroyed, so it may be used
+    // while another thread asks for a higher number. Any thread.
     CFuncObjData* GetDataAt(int index);
 
-    // The data object of a request, as the class that CreateData makes.
+    // The data object of a request, as the class that CreateData makes. Throws EInternalError for a
+    // request number below CProcHead::invalidID.
     template <class Data>
     Data& GetData(const CProcHead* request) {
-        return static_cast<Data&>(*dataOf(request));
+        return static_cast<Data&>(dataOf(request));
     }
 
-    // Keeps those of the request's acceptable formats that `accepted` holds, in their order.
-    static void BuildSupportedFormatList(CProcHead& request, const std::set<TImageBufferPixelFormat>& accepted);
+    // Keeps those of the request's acceptable formats that `accepted` holds, in their order, and answers
+    // the list as it was before.
+    static std::vector<TImageBufferPixelFormat> BuildSupportedFormatList(
+        CProcHead& request, const std::set<TImageBufferPixelFormat>& accepted);
     static bool IsFormatSupported(const CProcHead& request, TImageBufferPixelFormat format);
     // The format that a value of "ImageDestination/PixelFormat" stands for. Throws EInternalError.
     static TImageBufferPixelFormat ToBufferFormat(int destinationFormat);
@@ -81,7 +87,7 @@ protected:
     virtual std::unique_ptr<CFuncObjData> CreateData() = 0;
 
 private:
-    CFuncObjData* dataOf(const CProcHead* request);
+    CFuncObjData& dataOf(const CProcHead* request);
 
     CDriver* m_pDriver;
     CFuncObj* m_pNext = nullptr;

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "driverbase/StageFactory.h"
+#include "foundation/CompAccess.h"
 
 namespace ox {
 
 class CDeviceFuncObj;
+class CFuncObj;
 class LogMsgWriter;
 
 struct CustomFuncObjectEntry {
@@ -23,12 +25,24 @@ public:
     explicit FuncObjChain(LogMsgWriter* log);
     ~FuncObjChain();
 
-    // Puts the device at the head, the buffer stage at the tail and the factory's stages between them.
+    // Creates "ImageProcessing" and "ImageDestination" in the setting template, where the stages
+    // publish their features. Before build.
+    static void createSettingLists(CCompAccess settingTemplate);
+
+    // Puts the device at the head, the buffer stage at the tail and the factory's stages between them,
+    // in the order of StageId. The stages are made for the device's driver. Without a device nothing is
+    // built.
+    // The stages' exceptions pass through, and the links made so far are destroyed.
     void build(std::unique_ptr<CDeviceFuncObj> device, const StageFactory& createStage);
     // An entry without object, with an unknown anchor or with an id that is taken is reported and dropped.
     void InsertCustomFuncObject(CustomFuncObjectEntry entry);
     // Destroys the links, the head first, whose threads run the others.
     void clear();
+
+    // Each of these asks every link, in the order of their ids.
+    void InitFuncObjects(CCompAccess driverDataEntry) const;
+    void ReleaseFuncObjectBuffers() const;
+    void ReloadFuncObjectData() const;
 
     // Both are null before build().
     CDeviceFuncObj* head() const { return m_pDeviceFuncObject; }
@@ -37,7 +51,8 @@ public:
 
 private:
     StageId nearestLinkBefore(StageId id) const;
-    bool isLinkedBothWays() const;
+    // Whether the links from the head lead to every link of the map; then the last one becomes the tail.
+    bool findTail();
     void reportCorruption() const;
 
     LogMsgWriter* m_log;

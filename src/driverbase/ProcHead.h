@@ -163,6 +163,7 @@ private:
     CCompAccess m_caSettingFirstEntry = CCompAccess::invalid();
     CCompAccess m_caImageProcessingFirstEntry = CCompAccess::invalid();
     CCompAccess m_caImageDestination = CCompAccess::invalid();
+    EntryIndex m_requestInfoPosition;
     std::uint32_t m_settingStamp = kNoStamp;
     std::uint32_t m_requestInfoStamp = kNoStamp;
     bool m_settingChanged = true;

@@ -120,6 +120,12 @@ public:
         return PopResult::Item;
     }
 
+    // Whether a pop() is waiting at this moment.
+    bool hasConsumer() const {
+        const std::lock_guard lock(m_lock);
+        return m_consumers > 0;
+    }
+
     std::size_t size() const {
         const std::lock_guard lock(m_lock);
         return m_items.size();

@@ -30,6 +30,7 @@ public:
     void UpdateStatistics(RequestResult result, CProcHead& request, bool countErrors);
     // While the device has no request: shows a frame rate of 0 once the estimate is stale.
     void dropStaleFrameRate();
+    double frameRate() const;
     // Zeroes every number in the list, the device's too.
     void reset();
 
@@ -48,7 +49,7 @@ private:
     CCompAccess m_firstEntry;
     DeviceHook m_updateDeviceFigures;
 
-    CCriticalSection m_lock;
+    mutable CCriticalSection m_lock;
     CTime m_clock;
     FrameRateEstimator m_frameRate{0};
     Counters m_counters;

@@ -57,10 +57,6 @@ std::uint32_t typeFromFeatures(std::uint32_t features) {
 
 }  // namespace
 
-std::uint32_t getCPUFeatureFlags() {
-    return 0;
-}
-
 const char* CpuTypeToString(std::uint32_t code) {
     for (const auto& [type, text] : kCpuTypes) {
         if (type == code) {

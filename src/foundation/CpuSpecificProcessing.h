@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <iosfwd>
 
-namespace ox {
+#include "foundation/Platform.h"
 
-// The processor features that the driver's own kernels may use. There are none: every kernel is portable.
-std::uint32_t getCPUFeatureFlags();
+namespace ox {
 
 const char* CpuTypeToString(std::uint32_t code);
 

@@ -84,8 +84,12 @@ struct ObjectHandlerBase {
         }
     }
 
-    // Only inside a catch block.
-    static void logCurrentException(LogMsgWriter* log);
+    // Only inside a catch block. Reports any exception: one of the module's with its code, and others,
+    // which are programming errors, all the same. The global writer stands in for a null one.
+    static void logCurrentException(LogMsgWriter* log) noexcept;
+
+private:
+    static void logRethrown(LogMsgWriter& writer);
 };
 
 // Finds the object in the first user value and runs `function(object)`; no exception gets past it.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 #include "usb/DrvOxUsb.h"
 
 namespace ox {
@@ -121,11 +122,16 @@ private:
 
     class Access;
 
-    int openCamera(uint8_t recordedIndex);
+    uint32_t openCamera(uint8_t recordedIndex);
     bool holdsHandle(os::DeviceHandle handle);
-    void closeIfOwnerAgrees();
+    int closeIfOwnerAgrees();
     uint32_t i2c_do_geterr(CUsbDrvDevice& device);
-    void checkSubAddress(uint32_t address, uint32_t subAddress, int width, size_t length, bool write);
+    // Throws EI2CSubAddressOutOfBounds unless the range fits the width, and for the EEPROM also the chip.
+    void checkSubAddress(CUsbDrvDevice& device, uint32_t address, uint32_t subAddress, int width, size_t length,
+                         bool write);
+    int eepromSize(CUsbDrvDevice& device);
+    int try_to_get_eeprom_size(CUsbDrvDevice& device, bool& failed);
+    bool do_eeprom_bytes_differ(CUsbDrvDevice& device, int probeArea, bool& failed);
 
     const DriverKind m_driverKind;
     LogMsgWriter* const m_log;
@@ -143,6 +149,9 @@ private:
     std::unique_ptr<CUsbDrvDevice> m_device;  // holds notifications of the window, so it goes first
     std::atomic<bool> m_open = false;
     std::atomic<uint32_t> m_firmwareVersion = 0;
+    int m_eepromSize = 0;  // known once estimated on the open device; 0 before
+
+    USAGE(COxUsb)
 };
 
 }  // namespace ox

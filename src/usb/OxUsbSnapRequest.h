@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/UsageInfo.h"
+
 namespace ox {
 
 class COxUsb;
@@ -28,6 +30,11 @@ public:
 
     // The number of descriptors follows from the other two sizes. `maxPixels` also limits the block size.
     COxUsbSnapRequest(COxUsb& connection, int maxPixels, int blockSize);
+    // The descriptor count is the plan's, whatever is asked for.
+    COxUsbSnapRequest(COxUsb& connection, int descriptorCount, int maxPixels, int blockSize)
+        : COxUsbSnapRequest(connection, maxPixels, blockSize) {
+        static_cast<void>(descriptorCount);
+    }
     // Cancels the reads that are still queued.
     ~COxUsbSnapRequest();
     COxUsbSnapRequest(const COxUsbSnapRequest&) = delete;
@@ -66,9 +73,11 @@ private:
     struct Block;
 
     void planDescriptors();
-    bool queueReads(CUsbDrvEndPoint& pipe, std::span<uint8_t> image);
+    uint32_t beginBlock(CUsbDrvEndPoint& pipe, uint8_t* address, int32_t length);
     void collect(Block& block, uint32_t& flags);
+    // Ends the reads still queued and waits for them, so that their buffers are free again.
     void FinishPendingIOs();
+    int descriptorCount() const;
 
     COxUsb& m_connection;
     std::vector<Block> m_blocks;
@@ -83,6 +92,8 @@ private:
     int m_UseCount = 0;
     std::atomic<bool> m_started = false;
     std::atomic<bool> m_firstUse = true;
+
+    USAGE(COxUsbSnapRequest)
 };
 
 }  // namespace ox

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -60,8 +61,12 @@ protected:
     CBuffer(int alignment, bool autoDelete, int alignmentOffset);
 
 private:
+    // A negative header size counts as none.
+    int headerBytes() const { return m_headerSize > 0 ? m_headerSize : 0; }
+
+    // A raw block of at least size bytes; capacity receives its usable size.
     virtual std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) = 0;
-    virtual void DoFree(std::uint8_t* memory) = 0;
+    virtual void DoFree(std::uint8_t* memory, std::uint64_t capacity) = 0;
 
     const bool m_autoDelete;
     std::uint8_t* m_memory = nullptr;
@@ -80,9 +85,11 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t* memory) override;
+    void DoFree(std::uint8_t* memory, std::uint64_t capacity) override;
 
     std::shared_ptr<BlockRecycler> m_recycler;
+
+    USAGE(CPoolBuffer)
 };
 
 // A block of a memory pool, which must outlive the buffer.
@@ -95,12 +102,14 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t* memory) override;
+    void DoFree(std::uint8_t* memory, std::uint64_t capacity) override;
 
     CMemPool& m_pool;
     std::uint64_t m_blockId = 0;
     bool m_hasBlock = false;
     const bool m_mustCopy;
+
+    USAGE(CMemBlockBuffer)
 };
 
 // Memory of the application, which keeps owning it.
@@ -111,10 +120,12 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t*) override {}
+    void DoFree(std::uint8_t*, std::uint64_t) override {}
 
     std::uint8_t* const m_userMemory;
     const std::uint64_t m_userSize;
+
+    USAGE(CUserSuppliedBuffer)
 };
 
 // No memory at all: carries the sizes through the chain when only the resulting layout is asked for.
@@ -124,7 +135,7 @@ public:
 
 private:
     std::uint8_t* DoAlloc(std::uint64_t size, std::uint64_t& capacity) override;
-    void DoFree(std::uint8_t*) override {}
+    void DoFree(std::uint8_t*, std::uint64_t) override {}
 };
 
 }  // namespace ox

@@ -12,6 +12,7 @@
 #include "driverbase/image/Buffer.h"
 #include "driverbase/image/PixelFormat.h"
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -46,6 +47,8 @@ private:
     std::unique_ptr<CBuffer> m_buffer;
     std::uint64_t m_size = 0;
     std::int64_t m_footerSize = 0;
+
+    USAGE(CImageLayout)
 };
 
 // Whatever needs the geometry of a format throws EImageLayout for ibpfAuto, ibpfRaw and values that name none.
@@ -106,15 +109,23 @@ public:
     void SetLinePitch(int pitch, int channel);
     void InitLinePitches(TImageBufferPixelFormat format);
 
-    bool HasAttribute(TBufferAttribute key) const { return m_attributes[key].has_value(); }
+    // A key that names no attribute is never present and cannot be set.
+    bool HasAttribute(TBufferAttribute key) const { return isKey(key) && m_attributes[key].has_value(); }
     // Leaves value alone when the attribute is absent.
     bool GetAttribute(TBufferAttribute key, int& value) const;
-    int GetAttributeOr(TBufferAttribute key, int fallback) const { return m_attributes[key].value_or(fallback); }
-    void SetAttribute(TBufferAttribute key, int value) { m_attributes[key] = value; }
+    int GetAttributeOr(TBufferAttribute key, int fallback) const {
+        return HasAttribute(key) ? *m_attributes[key] : fallback;
+    }
+    void SetAttribute(TBufferAttribute key, int value) {
+        if (isKey(key)) {
+            m_attributes[key] = value;
+        }
+    }
     bool RemoveAttribute(TBufferAttribute key);
     void CopyAttributes(const CImageLayout2D& source) { m_attributes = source.m_attributes; }
 
 private:
+    static bool isKey(TBufferAttribute key) { return key >= baBayerMosaicParity && key <= baSingleLineCorrection; }
     bool hasChannel(int channel) const { return channel >= 0 && channel < m_linePitchCount; }
 
     TImageBufferPixelFormat m_format;
@@ -123,6 +134,8 @@ private:
     std::array<std::optional<int>, baSingleLineCorrection + 1> m_attributes;
     std::array<int, kMaxChannels> m_linePitches{};
     int m_linePitchCount = 0;
+
+    USAGE(CImageLayout2D)
 };
 
 // The "ibpf" name of the layout's format, for messages.

@@ -1,0 +1,9 @@
+#include "foundation/CriticalSection.h"
+
+namespace ox {
+
+CCriticalSection::CCriticalSection() = default;
+
+CCriticalSection::~CCriticalSection() = default;
+
+}  // namespace ox
