@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 
+#include "foundation/BitMask.h"
+
 namespace ox {
 
 namespace {
 
+// Only ever asked for 1 to 8 bits.
 constexpr std::uint8_t byteMask(std::uint8_t bits) {
-    return bits >= 8 ? 0xFF : static_cast<std::uint8_t>((1u << bits) - 1);
+    return bitMask<unsigned char>(bits);
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {

@@ -116,6 +116,7 @@ TImageBufferPixelFormat CFuncObj::ToBufferFormat(int destinationFormat) {
     char message[128];
     std::snprintf(message, sizeof message, "Invalid input format detected in function %s(%d).\n",
                   "ox::CFuncObj::ToBufferFormat", destinationFormat);
+    globalLogWriter().writeError("%s", message);
     throw EInternalError(message);
 }
 

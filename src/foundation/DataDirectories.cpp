@@ -32,7 +32,8 @@ unsigned subFolder(char* buffer, unsigned size, std::string_view name) {
     if (root > size) {
         return root;
     }
-    const std::string path = std::string(buffer, ::strnlen(buffer, size)) + std::string(name);
+    const std::string previous = size == 0 ? std::string() : std::string(buffer, ::strnlen(buffer, size));
+    const std::string path = previous + std::string(name);
     const auto needed = static_cast<unsigned>(path.size() + 1);
     if (needed <= size) {
         std::memcpy(buffer, path.c_str(), needed);

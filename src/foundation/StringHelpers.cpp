@@ -6,9 +6,6 @@
 namespace ox {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdefABCDEF";
-constexpr std::uint32_t kLetterBase = 'a' - 10;
-
 bool inSet(const std::string& set, char c) {
     return set.find(c) != std::string::npos;
 }
@@ -80,28 +77,6 @@ void sortUnique(std::vector<std::string>& list) {
     std::ranges::sort(list);
     const auto duplicates = std::ranges::unique(list);
     list.erase(duplicates.begin(), duplicates.end());
-}
-
-int parseUnsigned(const std::string& text, std::uint32_t* value, bool hexadecimal, std::size_t start) {
-    std::string digits = start < text.size() ? text.substr(start) : std::string();
-    digits.resize(std::min(digits.size(), digits.find_first_not_of(kHexDigits)));
-    constexpr std::size_t kLongestHex = 8;
-    const int result = hexadecimal && digits.size() > kLongestHex ? -1 : 0;
-    const std::uint32_t base = hexadecimal ? 16 : 10;
-    std::uint32_t multiplier = 1;
-    for (auto c = digits.rbegin(); c != digits.rend(); ++c) {
-        std::uint32_t contribution = 0;
-        if (*c >= '0' && *c <= '9') {
-            contribution = static_cast<std::uint32_t>(*c - '0');
-        } else if (!hexadecimal) {
-            break;
-        } else {
-            contribution = static_cast<std::uint32_t>(std::tolower(static_cast<unsigned char>(*c))) - kLetterBase;
-        }
-        *value += contribution * multiplier;
-        multiplier *= base;
-    }
-    return result;
 }
 
 std::size_t trimLeft(std::string& text, const std::string& set) {

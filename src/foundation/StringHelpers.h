@@ -2,9 +2,11 @@
 // text of single characters, any of which matches. Any thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ox {
@@ -40,11 +42,36 @@ void parseBinaryDigits(const std::string& digits, char one, Word* value) {
     }
 }
 
-// Adds the number that begins at `start` to *value (callers set it to 0 first). The number ends at
-// the first character that is not a hexadecimal digit; in decimal a letter also ends it, so only
-// the digits to its right count ("12a" gives 0, "a12" gives 12). Returns -1 for a hexadecimal
-// number of more than 8 digits, else 0.
-int parseUnsigned(const std::string& text, std::uint32_t* value, bool hexadecimal, std::size_t start);
+// Adds the number that begins at `start` to *value (callers set it to 0 first), in the arithmetic of
+// the unsigned type T. The number ends at the first character that is not a hexadecimal digit; in
+// decimal a letter also ends it, so only the digits to its right count ("12a" gives 0, "a12" gives
+// 12). Returns -1 for more hexadecimal digits than T holds, else 0.
+template <class T>
+requires std::is_unsigned_v<T>
+int parseUnsignedAs(const std::string& text, T* value, bool hexadecimal, std::size_t start) {
+    std::string digits = start < text.size() ? text.substr(start) : std::string();
+    digits.resize(std::min(digits.size(), digits.find_first_not_of("0123456789abcdefABCDEF")));
+    const int result = hexadecimal && digits.size() > 2 * sizeof(T) ? -1 : 0;
+    const T base = hexadecimal ? 16 : 10;
+    T multiplier = 1;
+    for (auto c = digits.rbegin(); c != digits.rend(); ++c) {
+        T contribution = 0;
+        if (*c >= '0' && *c <= '9') {
+            contribution = static_cast<T>(*c - '0');
+        } else if (!hexadecimal) {
+            break;
+        } else {
+            contribution = static_cast<T>((*c | 0x20) - 'a' + 10);
+        }
+        *value = static_cast<T>(*value + contribution * multiplier);
+        multiplier = static_cast<T>(multiplier * base);
+    }
+    return result;
+}
+
+inline int parseUnsigned(const std::string& text, std::uint32_t* value, bool hexadecimal, std::size_t start) {
+    return parseUnsignedAs(text, value, hexadecimal, start);
+}
 
 // Each returns how many characters it removed.
 std::size_t trimLeft(std::string& text, const std::string& set);

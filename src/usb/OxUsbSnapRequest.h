@@ -77,7 +77,7 @@ private:
     void collect(Block& block, uint32_t& flags);
     // Ends the reads still queued and waits for them, so that their buffers are free again.
     void FinishPendingIOs();
-    int descriptorCount() const { return static_cast<int>(m_blocks.size()); }
+    int descriptorCount() const;
 
     COxUsb& m_connection;
     std::vector<Block> m_blocks;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -87,6 +88,8 @@ private:
     void DoFree(std::uint8_t* memory, std::uint64_t capacity) override;
 
     std::shared_ptr<BlockRecycler> m_recycler;
+
+    USAGE(CPoolBuffer)
 };
 
 // A block of a memory pool, which must outlive the buffer.
@@ -105,6 +108,8 @@ private:
     std::uint64_t m_blockId = 0;
     bool m_hasBlock = false;
     const bool m_mustCopy;
+
+    USAGE(CMemBlockBuffer)
 };
 
 // Memory of the application, which keeps owning it.
@@ -119,6 +124,8 @@ private:
 
     std::uint8_t* const m_userMemory;
     const std::uint64_t m_userSize;
+
+    USAGE(CUserSuppliedBuffer)
 };
 
 // No memory at all: carries the sizes through the chain when only the resulting layout is asked for.

@@ -12,6 +12,7 @@
 #include "driverbase/image/Buffer.h"
 #include "driverbase/image/PixelFormat.h"
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -46,6 +47,8 @@ private:
     std::unique_ptr<CBuffer> m_buffer;
     std::uint64_t m_size = 0;
     std::int64_t m_footerSize = 0;
+
+    USAGE(CImageLayout)
 };
 
 // Whatever needs the geometry of a format throws EImageLayout for ibpfAuto, ibpfRaw and values that name none.
@@ -131,6 +134,8 @@ private:
     std::array<std::optional<int>, baSingleLineCorrection + 1> m_attributes;
     std::array<int, kMaxChannels> m_linePitches{};
     int m_linePitchCount = 0;
+
+    USAGE(CImageLayout2D)
 };
 
 // The "ibpf" name of the layout's format, for messages.

@@ -9,6 +9,7 @@
 #include "driverbase/memory/BlockRecycler.h"
 #include "driverbase/memory/MemPool.h"
 #include "foundation/CompAccess.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -45,8 +46,18 @@ public:
     // 0 when the block pool was set up; -1 otherwise, also when the ring was made active.
     int InitPool(PoolStrategy strategy, int blockSize);
 
+    // The lists in which a user chooses the pool and watches the memory use: "Pool" below poolParent,
+    // and "ImageMemoryManager" with a copy of it below memoryManagerParent. Answers the Pool list.
+    CCompAccess CreateBase(CCompAccess memoryManagerParent, CCompAccess poolParent);
+    // Makes "MemMGRUpdate@ii" in the list and links it to the choices and the block count.
+    void RegisterUpdateMethod(CCompAccess methodList);
+    // Applies the choice of pool once no block is out. 0, or the code of what failed.
+    int UpdateMM();
     // Shows what the active pool has handed out. The worker calls it after every request.
     void UpdateStatistics();
+    void SetPoolBlockSize(int bytes);
+
+    LogMsgWriter* GetLogWriter() const { return m_log; }
 
     const CMemPool* GetActivePool() const { return m_activePool; }
     // The heap blocks kept for the next images.
@@ -54,6 +65,10 @@ public:
 
 private:
     bool hasList() const { return m_caMemoryManager.hObj() != kInvalidHandle; }
+    // The strategy of the pool that really serves, which a refused switch leaves as it was.
+    PoolStrategy activeStrategy() const;
+    int blockSizeToCut() const;
+    CCompAccess poolEntry(int index) const { return m_caPool.child(index); }
 
     CMemBlockPool m_blockPool;
     CRingPool m_ringPool;
@@ -71,6 +86,8 @@ private:
     int m_alignment[2] = {0, 0};
     int m_blockReserve = 0;
     std::shared_ptr<BlockRecycler> m_recycler = std::make_shared<BlockRecycler>();
+
+    USAGE(CMemMGR)
 };
 
 }  // namespace ox

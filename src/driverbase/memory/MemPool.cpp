@@ -2,24 +2,24 @@
 
 #include <string>
 
-#include "platform/os/DebugOutput.h"
+#include "foundation/DebugPrintf.h"
 
 namespace ox {
 
 std::uint64_t CMemPool::GetUsedBytes() const {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     return m_usedBytes;
 }
 
 std::uint32_t CMemPool::GetUsedBlocks() const {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     return m_usedBlocks;
 }
 
 // CMemBlockPool
 
 int CMemBlockPool::Init(std::uint8_t* memoryBase, int memorySize, int blockSize) {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     if (m_freeQueue.size() != m_isFree.size() || blockSize < 1 || memorySize < 0) {
         return -1;
     }
@@ -36,7 +36,7 @@ int CMemBlockPool::Init(std::uint8_t* memoryBase, int memorySize, int blockSize)
 }
 
 std::uint32_t CMemBlockPool::GetBlockCount() const {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     return static_cast<std::uint32_t>(m_isFree.size());
 }
 
@@ -44,7 +44,7 @@ void CMemBlockPool::GetBlock(std::uint64_t& id, std::uint64_t size, std::uint64_
     if (size > m_blockSize) {
         throw EMaxBufferSizeExceeded(size, m_blockSize);
     }
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     if (m_freeQueue.empty()) {
         throw ENoBufferAvailable();
     }
@@ -63,7 +63,7 @@ void CMemBlockPool::GetBlock(std::uint64_t& id, std::uint64_t size, std::uint64_
 }
 
 void CMemBlockPool::PushBlock(std::uint64_t id) {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     if (id < m_isFree.size() && !m_isFree[id]) {
         m_freeQueue.push_back(id);
         m_isFree[id] = true;
@@ -73,14 +73,14 @@ void CMemBlockPool::PushBlock(std::uint64_t id) {
 }
 
 bool CMemBlockPool::HasFreeBlock() const {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     return !m_freeQueue.empty();
 }
 
 // CRingPool
 
 void CRingPool::SetMemory(std::uint8_t* memoryBase, std::uint64_t memorySize) {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     m_memoryBase = memoryBase;
     m_memorySize = memorySize;
 }
@@ -102,7 +102,7 @@ CRingPool::Placement CRingPool::place(std::uint64_t size) const {
 }
 
 void CRingPool::GetBlock(std::uint64_t& id, std::uint64_t size, std::uint64_t& capacity, std::uint8_t*& pointer) {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     const Placement placement = place(size);
     // A refusal keeps the wrap: the tail of the area is skipped, and the next try starts at offset 0.
     m_writePosition = placement.writePosition;
@@ -128,15 +128,15 @@ void CRingPool::GetBlock(std::uint64_t& id, std::uint64_t size, std::uint64_t& c
 }
 
 void CRingPool::PushBlock(std::uint64_t id) {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     if (m_blocks.empty()) {
-        os::debugOutput("ox::CRingPool::PushBlock( index (" + std::to_string(id) + ") ) * failed, nothing to return");
+        DebugPrintf("%s( index (%d) ) * failed, nothing to return", "ox::CRingPool::PushBlock", static_cast<int>(id));
         return;
     }
     const TBlock oldest = m_blocks.front();
     if (oldest.m_id != id) {
-        os::debugOutput("ox::CRingPool::PushBlock( index (" + std::to_string(id) +
-                        ") )  * failed,  index != block.m_id (" + std::to_string(oldest.m_id) + ")\n");
+        DebugPrintf("%s( index (%d) )  * failed,  index != block.m_id (%d)\n", "ox::CRingPool::PushBlock",
+                    static_cast<int>(id), static_cast<int>(oldest.m_id));
         return;
     }
     m_blocks.pop_front();
@@ -156,7 +156,7 @@ void CRingPool::PushBlock(std::uint64_t id) {
 }
 
 bool CRingPool::HasFreeBlock() const {
-    const std::lock_guard lock(m_lock);
+    const CCriticalSectionLock lock(m_lock);
     return place(m_lastSize).fits;
 }
 

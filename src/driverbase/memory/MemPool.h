@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
 
+#include "foundation/CriticalSection.h"
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -34,9 +35,11 @@ public:
 protected:
     std::uint8_t* m_memoryBase = nullptr;
     std::uint64_t m_memorySize = 0;
-    mutable std::mutex m_lock;  // guards everything that follows and the subclasses' state
+    mutable CCriticalSection m_lock;  // guards everything that follows and the subclasses' state
     std::uint64_t m_usedBytes = 0;
     std::uint32_t m_usedBlocks = 0;
+
+    USAGE(CMemPool)
 };
 
 // Equal blocks, taken and returned in any order; a block is reused in the order it came back.
@@ -58,6 +61,8 @@ private:
     std::deque<std::uint64_t> m_freeQueue;
     std::vector<bool> m_isFree;
     std::uint64_t m_blockSize = 0;
+
+    USAGE(CMemBlockPool)
 };
 
 // Blocks of any size, one behind the other around the area, returned in the order they were taken.
@@ -96,6 +101,8 @@ private:
     std::uint64_t m_nextId = 0;
     std::uint64_t m_lastSize = 0;
     std::deque<TBlock> m_blocks;  // oldest first
+
+    USAGE(CRingPool)
 };
 
 }  // namespace ox

@@ -11,9 +11,13 @@
 #include "driverbase/memory/MemPool.h"
 #include "tests/support/DebugCapture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
 // Some tests exhaust the heap on purpose, which is a result here and no reason to stop.
+#if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#elif defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
     return "allocator_may_return_null=1";
 }
 #endif

@@ -72,6 +72,7 @@ TEST(DataDirectories, FillABufferOnlyWhenThePathFits) {
     EXPECT_EQ(GetDataRootDirectory(small, sizeof small), 0U);
     EXPECT_EQ(GetLogsDirectory(small, sizeof small), 7U);
     EXPECT_STREQ(small, "x/Logs");
+    EXPECT_EQ(GetLogsDirectory(nullptr, 0), 6U);
 }
 
 TEST(DataDirectories, SystemFoldersEndWithASeparator) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace {
 class PipeDevice : public testing::Test {
 protected:
     void SetUp() override {
+        ::unlink(m_path.c_str());
         ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
         ASSERT_TRUE(m_module.open(m_path.c_str(), {}, 0));
     }

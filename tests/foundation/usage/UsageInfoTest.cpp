@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "foundation/Crc32Dynamic.h"
 #include "foundation/UsageInfo.h"
 #include "tests/support/DebugCapture.h"
@@ -104,6 +106,19 @@ TEST(UsageInfo, CountsObjectsOfManyThreads) {
         thread.join();
     }
     EXPECT_EQ(UsageInfo::getInstanceCount("CImageRotateFunc_CData"), kThreads * kRounds / 100);
+}
+
+// The library keeps its registry apart from the program's and leaves nothing behind when it goes.
+TEST(UsageInfo, ALibraryUnloadsCleanly) {
+    for (int load = 0; load < 2; ++load) {
+        void* const library = ::dlopen(OX_USAGE_PROBE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << ::dlerror();
+        const auto records = reinterpret_cast<int (*)()>(::dlsym(library, "oxUsageProbeRecords"));
+        ASSERT_NE(records, nullptr);
+        EXPECT_EQ(records(), 96);
+        EXPECT_EQ(::dlclose(library), 0);
+    }
+    EXPECT_EQ(UsageInfo::getInstanceCount("CBitAlign"), 0);
 }
 
 }  // namespace

@@ -128,6 +128,23 @@ TEST(TextValue, ReadsTheFormsAUserTypes) {
     EXPECT_EQ(stringToValue("0x123456789", &value), -1);
 }
 
+TEST(TextValue, KeepsOnlyTheBitsOfItsType) {
+    char value = 1;
+    EXPECT_EQ(parseInteger("7f", value, true), 0);
+    EXPECT_EQ(value, 0x7f);
+    EXPECT_EQ(parseInteger("0x41", value, false), 0);
+    EXPECT_EQ(value, 'A');
+    EXPECT_EQ(parseInteger("-5", value, false), 0);
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(parseInteger("123", value, true), -1);
+    EXPECT_EQ(parseInteger("", value, true), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(parseInteger("a12", value, false), 0);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(parseInteger("300", value, false), 0);
+    EXPECT_EQ(value, static_cast<char>(300 - 256));
+}
+
 TEST(Format, GrowsTheBufferUntilTheTextFits) {
     std::string out;
     EXPECT_EQ(sprintf(out, "%s-%d", std::string(1000, 'x').c_str(), 7), 1002U);

@@ -106,7 +106,7 @@ struct Conversion {
                std::uint32_t dstWidth, std::uint32_t dstHeight)
         : mosaicMemory(randomSamples<Byte>(width * height * sampleBytes + 8, 255)),
           mosaic(test::describe(mosaicMemory, width, height, static_cast<std::uint16_t>(sampleBytes),
-                                static_cast<std::uint16_t>(8 * sampleBytes), 1, 3)),
+                                static_cast<std::uint16_t>(8 * sampleBytes), 1, 4)),
           outputMemory(randomSamples<Byte>(dstWidth * dstHeight * dstBytesPerPixel + 8, 255)),
           output(test::describe(outputMemory, dstWidth, dstHeight, dstBytesPerPixel, 24, 3, 2)),
           expectedMemory(outputMemory),
