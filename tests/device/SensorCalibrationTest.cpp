@@ -109,6 +109,7 @@ TEST_F(SensorCalibrationTest, StoredValuesWithoutAPlaceDoNotStopTheLoad) {
     EXPECT_EQ(value("20000", "B").propReadI(), -2);
     EXPECT_EQ(value("40000", "A").propReadI(), 1);
     EXPECT_EQ(value("40000", "B").propReadI(), 1);
+    EXPECT_EQ(map(20000), (std::vector<int>{0, -2, 3}));
     EXPECT_TRUE(calibration().child(CalibrationEntry::UpdateHandler).compIsValid());
 }
 
