@@ -80,6 +80,8 @@ TEST_F(MaintenanceTest, EnumerationListsTheCamerasAndMarksTheGoneAbsent) {
     EXPECT_EQ(test::text(list("KS000002"), "State"), "Absent");
     EXPECT_EQ(test::text(list("KS000001"), "State"), "Present");
     EXPECT_EQ(list("KS000001"), firstList);  // found again, not made again
+    EXPECT_EQ(enumerator->deviceOfList(firstList.hObj()), enumerator->device("KS000001"));
+    EXPECT_EQ(enumerator->deviceOfList(parent->hObj()), nullptr);
 
     // Closing the enumeration removes every device's list.
     enumerator.reset();
