@@ -65,6 +65,15 @@ DeviceBase* DeviceEnumerator::device(const std::string& serial) const {
     return found == m_devices.end() ? nullptr : found->second.get();
 }
 
+DeviceBase* DeviceEnumerator::deviceOfList(CompHandle deviceList) const {
+    for (const auto& [serial, device] : m_devices) {
+        if (device->GetDeviceListHandle().hObj() == deviceList) {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
 void SetAbsent::operator()(const std::pair<const std::string, std::unique_ptr<DeviceBase>>& element) const {
     constexpr const char* kOrigin = "ox::SetAbsent::operator ()";
     try {

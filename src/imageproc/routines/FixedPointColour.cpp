@@ -126,6 +126,22 @@ struct Site {
     }
 };
 
+// The sum of a stencil's samples after the border rule, repeats included.
+std::int64_t sumOf(const Site& site, Stencil stencil) {
+    const Mosaic& m = site.m;
+    const int x = site.x, y = site.y;
+    switch (stencil) {
+        case Stencil::Horizontal:
+            return m.at(x - 1, y) + m.at(x + 1, y);
+        case Stencil::Vertical:
+            return m.at(x, y - 1) + m.at(x, y + 1);
+        case Stencil::Cross:
+            return m.at(x, y - 1) + m.at(x, y + 1) + m.at(x - 1, y) + m.at(x + 1, y);
+        default:
+            return m.at(x - 1, y - 1) + m.at(x + 1, y - 1) + m.at(x - 1, y + 1) + m.at(x + 1, y + 1);
+    }
+}
+
 // The value of a stencil for the colour kernels: the mean in steps of the gain g / 32, limited to 255.
 std::int64_t colourValue(const Site& site, Stencil stencil, std::int64_t g) {
     std::int64_t v = 0;
@@ -135,14 +151,14 @@ std::int64_t colourValue(const Site& site, Stencil stencil, std::int64_t g) {
             break;
         case Stencil::Horizontal:
         case Stencil::Vertical:
-            v = (g * site.of(stencil).sum) >> 6;
+            v = (g * sumOf(site, stencil)) >> 6;
             break;
         case Stencil::Cross:
         case Stencil::Diagonal:
-            v = (g * site.of(stencil).sum) >> 7;
+            v = (g * sumOf(site, stencil)) >> 7;
             break;
         case Stencil::GreenAtGreen:
-            v = (g * ((site.of(Stencil::Diagonal).sum >> 2) + site.centre())) >> 6;
+            v = (g * ((sumOf(site, Stencil::Diagonal) >> 2) + site.centre())) >> 6;
             break;
     }
     return std::min<std::int64_t>(255, v);
