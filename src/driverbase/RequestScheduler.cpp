@@ -41,15 +41,24 @@ std::uint32_t RequestScheduler::WorkerThreadEntry(void* scheduler) {
 }
 
 void RequestScheduler::EndWorkerThread() {
-    const std::lock_guard lock(m_threadLock);
-    m_running = false;
+    {
+        // Not held while the worker ends: it may change the priority itself on its way out.
+        const std::lock_guard lock(m_threadLock);
+        if (m_ended) {
+            return;
+        }
+        m_ended = true;
+        m_running = false;
+    }
     post(CRQItem(_fctRequestUnlocked));  // so that the worker need not wait out its time-out first
     m_thread.end(kInfiniteTimeout);
 }
 
 void RequestScheduler::setPriority(int priority) {
     const std::lock_guard lock(m_threadLock);
-    m_thread.setPriority(priority);
+    if (!m_ended) {
+        m_thread.setPriority(static_cast<std::uint32_t>(priority));
+    }
 }
 
 bool RequestScheduler::postRequest(CProcHead* request) {

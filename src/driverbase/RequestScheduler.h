@@ -109,6 +109,7 @@ private:
     std::atomic<bool> m_running = false;
     std::atomic<std::thread::id> m_workerId;
     std::mutex m_threadLock;  // the priority may be changed from several threads
+    bool m_ended = false;     // the thread has been ended and is not started again
     CThread m_thread;
 };
 

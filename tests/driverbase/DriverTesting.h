@@ -95,6 +95,13 @@ public:
     }
 
     bool CanProcessRequests() override { return accept.load(); }
+    // Describes the image that a capture would give, and lets the chain behind have its say.
+    int PrepareSettingLayout(CProcHead* request) override {
+        CImageLayout2D* layout = &GetData<CDeviceFuncData>(request).m_settingLayout;
+        GetDriver()->InstallBuffer(layout, ibpfMono8, kImageWidth, kImageHeight);
+        request->m_pImageLayout = layout;
+        return CFuncObj::PrepareSettingLayout(request);
+    }
     void InitExternalListAccess(CCompAccess) override {
         if (m_failToInitialise) {
             throw EDriver("The device cannot be reached", Result::DeviceRemoved);

@@ -167,10 +167,14 @@ TEST_F(RequestRoad, AfterTheWorkerHasEndedNothingIsQueuedOrLost) {
 
 TEST_F(RequestRoad, TheLayoutModeDescribesTheImageWithoutARequest) {
     driver.control()[RequestControlEntry::Mode].propWriteI(RequestMode::UpdateBufferLayout);
-    // The test head cannot work out a layout without capturing.
-    EXPECT_EQ(driver.ImageRequestSingle(0), Result::NotSupported);
+    EXPECT_EQ(driver.ImageRequestSingle(0), Result::Ok);
     EXPECT_EQ(driver.head().executes, 0);
-    EXPECT_EQ(find(driver.GetLists().info, "CurrentRequestLayout/State").propReadI(), 0);
+    const CCompAccess layout = driver.GetInfoListHandle().child(InfoEntry::CurrentRequestLayout);
+    EXPECT_EQ(find(layout, "Image/Width").propReadI(), kImageWidth);
+    EXPECT_EQ(find(layout, "Image/Height").propReadI(), kImageHeight);
+    for (int number = 0; number < driver.GetRequestCount(); ++number) {
+        EXPECT_EQ(driver.state(number), RequestState::Idle);
+    }
 }
 
 }  // namespace
