@@ -113,17 +113,27 @@ int RequestScheduler::reset(std::uint32_t first, std::uint32_t second) {
 
 void RequestScheduler::waitForEndOfClear() {
     std::unique_lock lock(m_clearLock);
-    m_clearEnded.wait(lock, [this] { return !m_clearing || !m_running; });
+    m_clearEnded.wait(lock, [this] { return !m_clearing || m_clearDetached || !m_running; });
 }
 
 void RequestScheduler::setClearing(bool clearing) {
     {
         const std::lock_guard lock(m_clearLock);
         m_clearing = clearing;
+        m_clearDetached = false;
     }
     if (!clearing) {
         m_clearEnded.notify_all();
     }
+}
+
+void RequestScheduler::detachClear() {
+    {
+        const std::lock_guard lock(m_clearLock);
+        m_clearDetached = true;
+    }
+    m_clearEnded.notify_all();
+    releaseDoneEvents();
 }
 
 RequestScheduler::Queue* RequestScheduler::WaitForWork(std::uint32_t timeout_ms, bool acceptRequests) {
@@ -286,12 +296,13 @@ void RequestScheduler::beginClear(const CRQItem& item) {
     CheckEndOfClearQueue();
     survive("Memory statistics", [&] { m_driver.GetMemoryManager().UpdateStatistics(); });
     if (m_clearing) {
-        // A device that is gone may keep its requests until it comes back; whoever reset need not wait for that.
+        // A device that is gone may keep its requests until it comes back; whoever reset, or waits to
+        // queue a request, need not wait for that.
         CDeviceFuncObj* device = m_driver.GetDeviceFuncObj();
         bool present = true;
         survive("CanProcessRequests", [&] { present = device == nullptr || device->CanProcessRequests(); });
         if (!present) {
-            releaseDoneEvents();
+            detachClear();
         }
     }
 }
