@@ -131,10 +131,14 @@ std::int64_t sumOf(const Site& site, Stencil stencil) {
     const Mosaic& m = site.m;
     const int x = site.x, y = site.y;
     switch (stencil) {
-    case Stencil::Horizontal: return m.at(x - 1, y) + m.at(x + 1, y);
-    case Stencil::Vertical: return m.at(x, y - 1) + m.at(x, y + 1);
-    case Stencil::Cross: return m.at(x, y - 1) + m.at(x, y + 1) + m.at(x - 1, y) + m.at(x + 1, y);
-    default: return m.at(x - 1, y - 1) + m.at(x + 1, y - 1) + m.at(x - 1, y + 1) + m.at(x + 1, y + 1);
+        case Stencil::Horizontal:
+            return m.at(x - 1, y) + m.at(x + 1, y);
+        case Stencil::Vertical:
+            return m.at(x, y - 1) + m.at(x, y + 1);
+        case Stencil::Cross:
+            return m.at(x, y - 1) + m.at(x, y + 1) + m.at(x - 1, y) + m.at(x + 1, y);
+        default:
+            return m.at(x - 1, y - 1) + m.at(x + 1, y - 1) + m.at(x - 1, y + 1) + m.at(x + 1, y + 1);
     }
 }
 
@@ -142,12 +146,20 @@ std::int64_t sumOf(const Site& site, Stencil stencil) {
 std::int64_t colourValue(const Site& site, Stencil stencil, std::int64_t g) {
     std::int64_t v = 0;
     switch (stencil) {
-    case Stencil::Centre: v = (g * site.centre()) >> 5; break;
-    case Stencil::Horizontal:
-    case Stencil::Vertical: v = (g * sumOf(site, stencil)) >> 6; break;
-    case Stencil::Cross:
-    case Stencil::Diagonal: v = (g * sumOf(site, stencil)) >> 7; break;
-    case Stencil::GreenAtGreen: v = (g * ((sumOf(site, Stencil::Diagonal) >> 2) + site.centre())) >> 6; break;
+        case Stencil::Centre:
+            v = (g * site.centre()) >> 5;
+            break;
+        case Stencil::Horizontal:
+        case Stencil::Vertical:
+            v = (g * sumOf(site, stencil)) >> 6;
+            break;
+        case Stencil::Cross:
+        case Stencil::Diagonal:
+            v = (g * sumOf(site, stencil)) >> 7;
+            break;
+        case Stencil::GreenAtGreen:
+            v = (g * ((sumOf(site, Stencil::Diagonal) >> 2) + site.centre())) >> 6;
+            break;
     }
     return std::min<std::int64_t>(255, v);
 }
