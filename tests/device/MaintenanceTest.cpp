@@ -203,7 +203,10 @@ TEST_F(MaintenanceTest, InternalHandlersGatherInTheLibraryWideList) {
     ASSERT_EQ(callbacks.compGetParam12(), 1);
     EXPECT_TRUE(callbacks.compFirstChild().name().ends_with("_UpdateUserData@i"));
     enumerator.reset();
-    EXPECT_EQ(callbacks.compGetParam12(), 0);
+    EXPECT_FALSE(callbacks.compIsValid());
+    // The module may enumerate again after closing.
+    KestrelEnumerator again(other, &globalLogWriter(), withList);
+    EXPECT_EQ(again.RegisterLibWideFeatures(&globalLogWriter()), 0);
 }
 
 TEST_F(MaintenanceTest, TheFeaturesFileCanEraseTheUserData) {
