@@ -61,6 +61,11 @@ void RequestScheduler::setPriority(int priority) {
     }
 }
 
+std::uint32_t RequestScheduler::priority() const {
+    const std::lock_guard lock(m_threadLock);
+    return m_thread.getPriority();
+}
+
 bool RequestScheduler::postRequest(CProcHead* request) {
     return m_requestQueue.push(CRQItem(_fctProcessRequest, nullptr, request)) == PushResult::Queued;
 }

@@ -37,6 +37,7 @@ public:
     bool isRunning() const { return m_running; }
     bool onWorkerThread() const { return std::this_thread::get_id() == m_workerId.load(); }
     void setPriority(int priority);
+    std::uint32_t priority() const;
 
     // A prepared request; it waits until the device can take it. False when the worker has ended.
     bool postRequest(CProcHead* request);
@@ -112,8 +113,8 @@ private:
 
     std::atomic<bool> m_running = false;
     std::atomic<std::thread::id> m_workerId;
-    std::mutex m_threadLock;  // the priority may be changed from several threads
-    bool m_ended = false;     // the thread has been ended and is not started again
+    mutable std::mutex m_threadLock;  // the priority may be changed from several threads
+    bool m_ended = false;             // the thread has been ended and is not started again
     CThread m_thread;
 };
 

@@ -18,6 +18,7 @@
 #include "foundation/Event.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/Thread.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/PropertyTesting.h"
 
@@ -185,7 +186,9 @@ private:
 
 class TestDriver : public CDriver {
 public:
-    explicit TestDriver(FakeDevice& device, bool failToInitialise = false) : CDriver(&device) {
+    // `deviceInfo`: the driver adds information of its own to every request, as a camera's does.
+    explicit TestDriver(FakeDevice& device, bool failToInitialise = false, bool deviceInfo = false)
+        : CDriver(&device), m_deviceInfo(deviceInfo) {
         auto head = std::make_unique<TestHead>(this, failToInitialise);
         m_head = head.get();
         Start(std::move(head), [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
@@ -212,6 +215,18 @@ public:
         return callStub(handler<&TestDriver::DriverLoadSettings>(static_cast<CDriver*>(this)), parameters);
     }
 
+protected:
+    void CreateRequestInfoDefinitions(CCompAccess requestTemplate, PropertyDefinitions& definitions) override {
+        if (m_deviceInfo) {
+            ListBuilder(requestTemplate.child(RequestEntry::Info))
+                .addInt(RequestInfoEntry::FirstDeviceSpecific, "TransferDelay_us",
+                        CompFlag::ReadOnly | CompFlag::Hidden)
+                .value(-1);
+            definitions[static_cast<int>(RequestInfoEntry::FirstDeviceSpecific)] = {"TransferDelay_us",
+                                                                                    CompFlag::Normal, true};
+        }
+    }
+
 private:
     static int callStub(Handler target, std::vector<TaggedValue>& parameters) {
         const TaggedValue self = TaggedValue::ofPointer(target.object);
@@ -219,6 +234,7 @@ private:
             target.function(kInvalidHandle, kInvalidHandle, &self, 1, parameters.data(), parameters.size()));
     }
 
+    const bool m_deviceInfo;
     TestHead* m_head = nullptr;
 };
 
