@@ -2,6 +2,7 @@
 // under the request lock.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +16,10 @@ namespace ox {
 
 class CDriver;
 class CProcHead;
+
+// Whether the value is a multiple of the alignment, which must be a power of two (else
+// std::invalid_argument).
+bool IsAligned(std::uint64_t value, std::uint64_t alignment);
 
 class RequestArray {
 public:
@@ -41,14 +46,20 @@ public:
     // Frees a request that is ready, or one that is being configured after taking over its user buffer.
     int unlock(int requestNr);
 
+    int size() const;
+    int freeCount() const;
+    // Null for a number that names no request.
+    CProcHead* at(int requestNr) const;
+
 private:
     struct Slot;
 
     int ProcHeadUnlock(CProcHead& request);
     int takeOverUserBuffer(CProcHead& request);
+    void reportMissingFreeRequest() const;
 
     CDriver& m_driver;
-    CCriticalSection m_lock;
+    mutable CCriticalSection m_lock;
     std::vector<std::unique_ptr<Slot>> m_slots;  // by request number
     std::deque<CProcHead*> m_free;               // the idle ones, first in, first out
 };
