@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
 
 namespace ox {
 namespace {
@@ -13,12 +13,15 @@ bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// The format with every "I" length turned into the C library's; nothing when it has none.
-std::optional<std::string> withPosixLengths(const char* format) {
+// The format with every "I" length turned into the C library's. The translation is kept per thread
+// and reused, so that steady logging allocates nothing, even for the many formats whose text merely
+// holds an 'I'.
+const char* withPosixLengths(const char* format) {
     if (std::strchr(format, 'I') == nullptr) {
-        return std::nullopt;
+        return format;
     }
-    std::string result;
+    thread_local std::string result;
+    result.clear();
     for (const char* p = format; *p != '\0';) {
         if (*p != '%') {
             result += *p++;
@@ -42,14 +45,13 @@ std::optional<std::string> withPosixLengths(const char* format) {
             result += *p++;  // the conversion, or the second '%' of "%%"
         }
     }
-    return result;
+    return result.c_str();
 }
 
 }  // namespace
 
 const char* formatToBuffer(AutoArrayPtr<char>& buffer, const char* format, va_list arguments) {
-    const std::optional<std::string> translated = withPosixLengths(format);
-    const char* const posixFormat = translated ? translated->c_str() : format;
+    const char* const posixFormat = withPosixLengths(format);
     if (buffer.count() == 0) {
         buffer.realloc(kFirstBuffer);
     }
