@@ -86,6 +86,13 @@ TEST_F(AutoControlTest, TheLimitsFollowTheSensor) {
     EXPECT_EQ(parameter(AutoControlEntry::ExposeUpperLimit_us).propMaxI(), 1000000);
 }
 
+// 0 dB is where the lower limit starts, unless the sensor cannot go that low.
+TEST_F(AutoControlTest, TheLowerGainLimitStaysInsideTheSensorsRange) {
+    DoubleBuilder(gain).min(1.5);
+    device.InitAutoControlDefaults(gain, expose);
+    EXPECT_DOUBLE_EQ(parameter(AutoControlEntry::GainLowerLimit_dB).propReadF(), 1.5);
+}
+
 TEST_F(AutoControlTest, CoarseExposureStepsKeepTheLowerLimitAtSevenHundredFifty) {
     const struct {
         int step;
