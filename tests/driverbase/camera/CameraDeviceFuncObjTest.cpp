@@ -2,27 +2,18 @@
 
 #include <memory>
 
+#include "TestCamera.h"
 #include "driverbase/CameraDeviceFuncObj.h"
 #include "driverbase/image/ImageLayout.h"
 #include "tests/support/PropertyTesting.h"
 
-namespace ox {
+namespace ox::test {
 namespace {
 
 constexpr std::uint16_t kAutoControlList = 5;
 constexpr std::uint16_t kModeIndex = 2;
 constexpr std::uint16_t kExposeIndex = 3;
 constexpr std::uint16_t kGainIndex = 4;
-
-class TestCamera : public CCameraDeviceFuncObj {
-public:
-    TestCamera() : CCameraDeviceFuncObj(nullptr) {}
-    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
-    int GetSensorColorMode(CCompAccess) override { return 1; }
-
-private:
-    std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CCameraDeviceData>(); }
-};
 
 // A camera list with the sensor's gain and exposure, and the features of automatic control.
 class AutoControlTest : public testing::Test {
@@ -47,8 +38,8 @@ protected:
         device.OnAutoControlParameterChanged(camera, gain, gainAutomatic, expose, exposeAutomatic);
     }
 
-    test::ScratchList templates;
-    test::ScratchList camera;
+    ScratchList templates;
+    ScratchList camera;
     CCompAccess gain;
     CCompAccess expose;
     CCompAccess parameters;
@@ -158,12 +149,6 @@ TEST_F(AutoControlTest, DataObjectsAreThoseOfTheCamera) {
     EXPECT_EQ(device.GetCameraData(-2), nullptr);
 }
 
-}  // namespace
-}  // namespace ox
-
-namespace ox {
-namespace {
-
 // A black image under full automatic control, with the sensor's exposure at 200 ms.
 class AutoControlStepTest : public AutoControlTest {
 protected:
@@ -212,4 +197,4 @@ TEST_F(AutoControlStepTest, NothingMovesWhileBothControlsAreOff) {
 }
 
 }  // namespace
-}  // namespace ox
+}  // namespace ox::test
