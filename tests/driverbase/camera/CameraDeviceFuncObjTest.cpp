@@ -190,6 +190,15 @@ TEST_F(AutoControlStepTest, TheExposureIsSpentBeforeTheGain) {
     EXPECT_DOUBLE_EQ(device.GetGain_dB(), 12.0);
 }
 
+TEST_F(AutoControlStepTest, AnImageThatCannotBeMeasuredDropsTheExposureToItsLowerLimit) {
+    CImageLayout2D described(ibpfMono8);
+    described.AttachBuffer(std::make_unique<CVirtualBuffer>(0));
+    described.Allocate(ibpfMono8, 16, 16);
+    select(kExposeIndex, 1);
+    device.ApplyAutoControl({camera, &data, &described}, 1);
+    EXPECT_EQ(device.GetExpose_us(), parameter(AutoControlEntry::ExposeLowerLimit_us).propReadI());
+}
+
 TEST_F(AutoControlStepTest, NothingMovesWhileBothControlsAreOff) {
     step();
     EXPECT_EQ(device.GetExpose_us(), 20000);
