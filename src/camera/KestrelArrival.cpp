@@ -4,6 +4,7 @@
 
 #include "cam_drv_ox/Sensor.h"
 #include "cam_drv_ox/SensorFactory.h"
+#include "camera/ColorCorrectionModel.h"
 #include "camera/Kestrel.h"
 #include "camera/KestrelFunc.h"
 #include "device/DeviceKestrel.h"
@@ -24,13 +25,6 @@ constexpr std::uint32_t kNoTimeout = 0xFFFFFFFF;
 // The driver's events that arrival and removal raise.
 constexpr std::uint32_t kArrivalEvent = 1;
 constexpr std::uint32_t kRemovalEvent = 2;
-
-// The colour-correction models of the colour boards, by the low byte of the board identifier.
-constexpr std::pair<std::uint32_t, int> kColorCorrectionModels[] = {
-    {33, 0x10040007},  {161, 0x10040007}, {49, 0x1004000B},  {177, 0x1004000B}, {61, 0x10040001},
-    {189, 0x10040001}, {65, 0x1004000C},  {193, 0x1004000C}, {93, 0x10040006},  {221, 0x10040006},
-    {125, 0x10040003}, {253, 0x10040003}, {237, 0x10040002},
-};
 
 // The optional SDRAM, and the FPGA that can use it on boards other than the extended ones.
 constexpr int kOptionalRam_kB = 8192;
@@ -125,10 +119,8 @@ int CKestrelFunc::PnPArrival() {
 
         const SensorColorMode colorMode = sensorColorModeOf(boardId);
         writeCameraInfo(CameraInfoEntry::SensorColorMode, static_cast<int>(colorMode));
-        for (const auto& [id, model] : kColorCorrectionModels) {
-            if ((boardId & 0xFF) == id) {
-                SetColorCorrectionModel(model);
-            }
+        if (const std::optional<int> model = colorCorrectionModelOf(boardId)) {
+            SetColorCorrectionModel(*model);
         }
 
         const int powerMode = readPowerMode();
