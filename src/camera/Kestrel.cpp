@@ -21,17 +21,17 @@ constexpr const char* kRemoveOrigin = "ox::CKestrel::DeviceRemoveHook";
 
 int deviceTypeCodeOf(CCompAccess deviceList) {
     const DeviceTypeTable table;
-    const int code = table.codeFromName(deviceList[static_cast<EntryIndex>(DeviceEntry::Product)].propReadS());
+    const int code = table.codeFromName(deviceList.child(static_cast<EntryIndex>(DeviceEntry::Product)).propReadS());
     return std::max(code, 0);
 }
 
 int initModeOf(CCompAccess deviceList) {
-    const CCompAccess initMode = deviceList[static_cast<EntryIndex>(KestrelEntry::InitMode)];
+    const CCompAccess initMode = deviceList.child(static_cast<EntryIndex>(KestrelEntry::InitMode));
     return initMode.compIsValid() && initMode.hObj() != 0 ? initMode.propReadI() : 0;
 }
 
 DriverKind driverKindOf(CCompAccess deviceList) {
-    const CCompAccess kind = deviceList[static_cast<EntryIndex>(KestrelEntry::KernelDriver)];
+    const CCompAccess kind = deviceList.child(static_cast<EntryIndex>(KestrelEntry::KernelDriver));
     return kind.compIsValid() ? kind.propReadI<DriverKind>() : DriverKind::Own;
 }
 

@@ -90,7 +90,7 @@ void CKestrelFunc::createSensor(std::uint32_t boardId) {
 
 int CKestrelFunc::readPowerMode() const {
     const CCompAccess system = GetDriver()->GetLists().system;
-    const CCompAccess powerMode = system.compIsValid() ? system[kPowerModeEntry] : CCompAccess::invalid();
+    const CCompAccess powerMode = system.compIsValid() ? system.child(kPowerModeEntry) : CCompAccess::invalid();
     return powerMode.compIsValid() ? powerMode.propReadI() : kPowerOn;
 }
 
@@ -126,11 +126,11 @@ int CKestrelFunc::PnPArrival() {
         const int powerMode = readPowerMode();
         if (DeviceKestrel* device = m_kestrel->GetKestrelDevice()) {
             const CCompAccess list = device->GetDeviceListHandle();
-            const CCompAccess fileName = at(list, KestrelEntry::CustomFPGAFileName);
+            const CCompAccess fileName = list.child(static_cast<EntryIndex>(KestrelEntry::CustomFPGAFileName));
             if (fileName.compIsValid()) {
                 m_sensor->set_custom_fpga_file(fileName.propReadS());
             }
-            const CCompAccess selector = at(list, KestrelEntry::CustomFPGAFileSelector);
+            const CCompAccess selector = list.child(static_cast<EntryIndex>(KestrelEntry::CustomFPGAFileSelector));
             if (selector.compIsValid()) {
                 m_sensor->set_fpga_choice(selector.propReadI<FpgaType>());
             }
