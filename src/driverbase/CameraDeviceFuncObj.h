@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cam_drv_ox/HDRParameters.h"
 #include "driverbase/AutoGain.h"
 #include "driverbase/DeviceFuncObj.h"
 #include "foundation/UsageInfo.h"
@@ -58,15 +59,6 @@ struct AutoControlData {
     PidParameters controller;
     std::uint32_t controllerDelay_Images = 0;
     int controllerSpeed = -1;
-};
-
-// The HDR settings of one request, as the camera hands them to its sensor.
-struct HDRParameters {
-    std::uint8_t enable = 0;
-    std::uint32_t mode = 0;
-    std::uint32_t kneePointCount = 2;
-    std::uint32_t exposure_ppm[2] = {0, 0};
-    std::uint32_t controlVoltage_mV[2] = {0, 0};
 };
 
 class CCameraDeviceFuncObj : public CDeviceFuncObj {
