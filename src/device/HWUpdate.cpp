@@ -41,6 +41,21 @@ void CKestrelHWUpdate::writeResult(int code) const {
     m_info.child(DeviceEntry::HWUpdateResult).propWriteI(code);
 }
 
+bool CKestrelHWUpdate::refusedAsBusy(bool mutexHeld, const char* origin, bool asError) {
+    if (mutexHeld) {
+        return false;
+    }
+    writeResult(static_cast<int>(HWUpdateResult::DeviceInUse));
+    m_result = Result::DeviceInUse;
+    constexpr const char* kMessage = "%s: ERROR!!! Can't perform update while device is in use.\n";
+    if (asError) {
+        m_log->writeError(kMessage, origin);
+    } else {
+        m_log->writeInformation(kMessage, origin);
+    }
+    return true;
+}
+
 std::string CKestrelHWUpdate::serial() const {
     return m_info.name();
 }
@@ -82,10 +97,7 @@ int CKestrelSetID::PerformUpdate() {
         return m_result;
     }
     const UpdateMutex mutex(serial());
-    if (!mutex.held()) {
-        writeResult(static_cast<int>(HWUpdateResult::DeviceInUse));
-        m_result = Result::DeviceInUse;
-        m_log->writeError("%s: ERROR!!! Can't perform update while device is in use.\n", kOrigin);
+    if (refusedAsBusy(mutex.held(), kOrigin, true)) {
         return m_result;
     }
     writeResult(static_cast<int>(HWUpdateResult::SettingDeviceID));
@@ -118,10 +130,7 @@ int CKestrelSetID::PerformUpdate() {
 int CKestrelLoadFW::PerformUpdate() {
     constexpr const char* kOrigin = "ox::CKestrelLoadFW::PerformUpdate";
     const UpdateMutex mutex(serial());
-    if (!mutex.held()) {
-        writeResult(static_cast<int>(HWUpdateResult::DeviceInUse));
-        m_result = Result::DeviceInUse;
-        m_log->writeError("%s: ERROR!!! Can't perform update while device is in use.\n", kOrigin);
+    if (refusedAsBusy(mutex.held(), kOrigin, true)) {
         return m_result;
     }
     const HWUpdateResult success = m_verifyOnly ? HWUpdateResult::FirmwareVerified : HWUpdateResult::FirmwareUpdated;
@@ -148,10 +157,7 @@ int CKestrelLoadFW::PerformUpdate() {
 int CKestrelSetSerialAndType::PerformUpdate() {
     constexpr const char* kOrigin = "ox::CKestrelSetSerialAndType::PerformUpdate";
     const UpdateMutex mutex(serial());
-    if (!mutex.held()) {
-        writeResult(static_cast<int>(HWUpdateResult::DeviceInUse));
-        m_result = Result::DeviceInUse;
-        m_log->writeError("%s: ERROR!!! Can't perform update while device is in use.\n", kOrigin);
+    if (refusedAsBusy(mutex.held(), kOrigin, true)) {
         return m_result;
     }
     writeResult(static_cast<int>(HWUpdateResult::UpdatingFirmware));
@@ -207,10 +213,7 @@ int CKestrelSetUserData::PerformUpdate() {
 int CKestrelWriteEEPROM::PerformUpdate() {
     constexpr const char* kOrigin = "ox::CKestrelWriteEEPROM::PerformUpdate";
     const UpdateMutex mutex(serial());
-    if (!mutex.held()) {
-        writeResult(static_cast<int>(HWUpdateResult::DeviceInUse));
-        m_result = Result::DeviceInUse;
-        m_log->writeInformation("%s: ERROR!!! Can't perform update while device is in use.\n", kOrigin);
+    if (refusedAsBusy(mutex.held(), kOrigin, false)) {
         return m_result;
     }
     run(kOrigin, static_cast<int>(HWUpdateResult::UserDataWriteError), [&](COxUsb& usb) {

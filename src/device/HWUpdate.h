@@ -32,6 +32,8 @@ protected:
     template <class Step>
     int run(const char* origin, int failure, Step step);
 
+    // Without the camera's update mutex: shows the camera as busy and sets the refusal.
+    bool refusedAsBusy(bool mutexHeld, const char* origin, bool asError);
     void writeResult(int code) const;
     std::string serial() const;
 

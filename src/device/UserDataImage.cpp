@@ -128,56 +128,74 @@ std::uint16_t userDataChecksum16(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint16_t>(sum);
 }
 
+namespace {
+
+// What tells the two formats apart: where their header keeps the payload's size and checksum.
+struct Layout {
+    std::uint32_t magic;
+    int version;
+    std::size_t headerSize;
+    std::size_t fieldSize;  // of the size and of the checksum, one after the other from offset 4
+};
+constexpr Layout kLayouts[] = {
+    {UserDataFormat::kMagicV1, 1, UserDataFormat::kHeaderSizeV1, 2},
+    {UserDataFormat::kMagicV2, 2, UserDataFormat::kHeaderSizeV2, 4},
+};
+
+// Checks the payload against its checksum; false with the outcome set when it does not match.
+bool checkPayload(int version, std::span<const std::uint8_t> payload, UserDataParse& result) {
+    if (version == 1) {
+        result.computedChecksum = userDataChecksum16(payload);
+        if (result.computedChecksum != result.storedChecksum) {
+            result.outcome = UserDataParse::Outcome::BadChecksum;
+            return false;
+        }
+        return true;
+    }
+    const auto crc = recordCrc32(payload);
+    result.crcError = crc ? 0 : 1;
+    result.computedChecksum = crc.value_or(0);
+    if (!crc || *crc != result.storedChecksum) {
+        result.outcome = UserDataParse::Outcome::BadCrc;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 UserDataParse parseUserDataImage(std::span<const std::uint8_t> image) {
-    using namespace UserDataFormat;
     UserDataParse result;
     if (image.size() < 4) {
         result.outcome = UserDataParse::Outcome::TooShort;
         return result;
     }
     result.magic = readHeader(image, 0, 4);
-    if (result.magic == kMagicV1) {
-        result.version = 1;
-        if (image.size() < kHeaderSizeV1) {
+    for (const Layout& layout : kLayouts) {
+        if (layout.magic != result.magic) {
+            continue;
+        }
+        result.version = layout.version;
+        if (image.size() < layout.headerSize) {
             result.outcome = UserDataParse::Outcome::TooShort;
             return result;
         }
-        result.payloadSize = readHeader(image, 4, 2);
-        result.storedChecksum = readHeader(image, 6, 2);
-        if (result.payloadSize > image.size() - kHeaderSizeV1) {
+        result.payloadSize = readHeader(image, 4, layout.fieldSize);
+        result.storedChecksum = readHeader(image, 4 + layout.fieldSize, layout.fieldSize);
+        if (result.payloadSize > image.size() - layout.headerSize) {
             result.outcome = UserDataParse::Outcome::TooShort;
             return result;
         }
-        const auto payload = image.subspan(kHeaderSizeV1, result.payloadSize);
-        result.computedChecksum = userDataChecksum16(payload);
-        if (result.computedChecksum != result.storedChecksum) {
-            result.outcome = UserDataParse::Outcome::BadChecksum;
-            return result;
+        const auto payload = image.subspan(layout.headerSize, result.payloadSize);
+        if (checkPayload(layout.version, payload, result)) {
+            result.outcome = UserDataParse::Outcome::Records;
+            if (layout.version == 1) {
+                parseVersion1(payload, result);
+            } else {
+                parseVersion2(payload, result);
+            }
         }
-        result.outcome = UserDataParse::Outcome::Records;
-        parseVersion1(payload, result);
-    } else if (result.magic == kMagicV2) {
-        result.version = 2;
-        if (image.size() < kHeaderSizeV2) {
-            result.outcome = UserDataParse::Outcome::TooShort;
-            return result;
-        }
-        result.payloadSize = readHeader(image, 4, 4);
-        result.storedChecksum = readHeader(image, 8, 4);
-        if (result.payloadSize > image.size() - kHeaderSizeV2) {
-            result.outcome = UserDataParse::Outcome::TooShort;
-            return result;
-        }
-        const auto payload = image.subspan(kHeaderSizeV2, result.payloadSize);
-        const auto crc = recordCrc32(payload);
-        result.crcError = crc ? 0 : 1;
-        result.computedChecksum = crc.value_or(0);
-        if (!crc || *crc != result.storedChecksum) {
-            result.outcome = UserDataParse::Outcome::BadCrc;
-            return result;
-        }
-        result.outcome = UserDataParse::Outcome::Records;
-        parseVersion2(payload, result);
+        break;
     }
     return result;
 }

@@ -1,6 +1,8 @@
 // Fills request buffers with a known content before an image is written into them: a fixed value, a
 // ramp or a pattern loaded from a file. The driver's "MemoryInit" list controls it; the driver links
-// the two handlers below to that list and calls Fill for every buffer it installs while IsEnabled.
+// the two handlers below to that list and calls Fill, while IsEnabled, for every buffer that it installs
+// for a request's image. A filter's own buffers carry their contents from one image to the next (the
+// sums of a calibration, say) and are never filled.
 //
 // The handlers run on the thread that changed the list, Fill wherever buffers are installed.
 #pragma once

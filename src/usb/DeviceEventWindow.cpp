@@ -46,6 +46,11 @@ DeviceEventWindow::~DeviceEventWindow() {
     stop();
 }
 
+size_t DeviceEventWindow::threadNumber() const {
+    const std::thread::id id = m_threadId.load();
+    return id == std::thread::id() ? 0 : std::hash<std::thread::id>{}(id);
+}
+
 void DeviceEventWindow::stop() {
     m_window.quit();
     if (std::this_thread::get_id() == m_threadId.load()) {

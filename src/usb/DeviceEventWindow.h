@@ -26,6 +26,8 @@ public:
 
     // Null if the thread could not be started: the connection then hears of nothing.
     os::MessageWindow* window() { return m_thread ? &m_window : nullptr; }
+    // For the log: a number that names the window thread, 0 before it runs.
+    size_t threadNumber() const;
     // Lets the message in hand finish and drops all later ones. On the window thread itself it only drops them.
     void stop();
 

@@ -49,7 +49,8 @@ COxUsb::COxUsb(DriverKind driverKind, LogMsgWriter* logWriter, CIDrvOxUsb* event
       m_events(events != nullptr ? *events : m_defaultEvents) {}
 
 COxUsb::~COxUsb() {
-    OX_USB_LOG(m_log, Debug, "%s: Ending PnP thread (timeout: %u)\n", "ox::COxUsb::~COxUsb", m_threadTimeout_ms);
+    OX_USB_LOG(m_log, Debug, "%s: Ending PnP thread TID=%zu (timeout: %u)\n", "ox::COxUsb::~COxUsb",
+               m_window ? m_window->threadNumber() : 0, m_threadTimeout_ms);
     stopDeviceEvents();
 }
 

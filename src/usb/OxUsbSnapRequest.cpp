@@ -143,7 +143,7 @@ int COxUsbSnapRequest::start_snap(int lineBytes, int lines, int footerBytes, int
         return -1;
     }
     pipe->setTransferSize(static_cast<uint32_t>(m_blockSize));
-    if (total <= 0 || m_destination == nullptr || total / m_blockSize + 2 > descriptorCount()) {
+    if (total <= 0 || m_blockSize <= 0 || m_destination == nullptr || total / m_blockSize + 2 > descriptorCount()) {
         return -1;
     }
     int result = 0;
@@ -241,7 +241,7 @@ void COxUsbSnapRequest::collect(Block& block, uint32_t& flags) {
                    flags_to_string(flags).c_str(), status);
     }
     if ((flags & CAPTURE_ERROR) == 0) {
-        m_bytesReceived += block.overlapped.result().bytes;
+        m_bytesReceived += std::min(block.overlapped.result().bytes, static_cast<uint32_t>(block.length));
     }
 }
 

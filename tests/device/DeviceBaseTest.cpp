@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "TestDevice.h"
+#include "foundation/DataDirectories.h"
+#include "platform/os/Files.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/support/PropertyTesting.h"
 #include "tests/support/TestHome.h"
 
@@ -39,6 +42,27 @@ TEST(DeviceBase, AFreshDeviceShowsItsDefaults) {
     EXPECT_FALSE(list.child(18).compIsValid());
     EXPECT_FALSE(list.child(21).compIsValid());
     EXPECT_EQ(test::appWrite(list.child(DeviceEntry::DefaultRequestCount), 0), PropError::ValTooSmall);
+}
+
+TEST(DeviceBase, TheLogWriterTakesTheNameThatTheFlagsFileKnows) {
+    char logs[256] = {};
+    GetLogsDirectory(logs, sizeof logs);
+    const std::filesystem::path flags = std::filesystem::path(os::nativePath(logs)) / "oxDebugFlags.oxd";
+    std::filesystem::create_directories(flags.parent_path());
+    const auto configured = [&](const char* writer) {
+        std::ofstream(flags) << "<DebugWriterList><DebugWriter name=\"" << writer
+                             << "\" flags=\"1111111\"/></DebugWriterList>";
+        const test::DebugCapture debug;
+        {
+            ScratchList parent;
+            const TestDevice device(parent);  // family oxKestrel, device ID 7
+        }
+        return debug.contains("ox::DeviceBase::DeviceBase: Device S1(Product: P, FirmwareVersion: 0, DeviceID: 7)");
+    };
+    EXPECT_TRUE(configured("oxKestrel-007"));
+    EXPECT_TRUE(configured("oxKestrel7"));
+    EXPECT_FALSE(configured("oxKestrel-7"));
+    std::filesystem::remove(flags);
 }
 
 TEST(DeviceBase, OpenTimeEntriesAreReadOnlyWhileInUse) {
@@ -83,6 +107,7 @@ TEST(DeviceBase, FindsTheFeaturesFileInTheCustomDirectory) {
     ScratchList parent;
     TestDevice device(parent);
     const std::filesystem::path folder = test::testHome() / "custom";
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     device.list().child(DeviceEntry::CustomDataDirectory).propWriteS(folder.string());
     EXPECT_FALSE(device.FeaturesFileExists());
@@ -91,6 +116,7 @@ TEST(DeviceBase, FindsTheFeaturesFileInTheCustomDirectory) {
     std::filesystem::remove(folder / "features.xml");
     std::ofstream(folder / "features.xml") << "<PropList name=\"F\"/>";
     EXPECT_TRUE(device.FeaturesFileExists());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DeviceBase, DeletingTheDeviceDeletesItsListsAndMethods) {

@@ -2,10 +2,14 @@
 // the camera across a reboot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "device/DeviceEnumerator.h"
 #include "device/DeviceKestrel.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/Mutex.h"
+#include "platform/os/Files.h"
 #include "simulator/Simulator.h"
 #include "tests/support/PropertyTesting.h"
 
@@ -76,10 +80,22 @@ TEST_F(MaintenanceTest, EnumerationListsTheCamerasAndMarksTheGoneAbsent) {
     EXPECT_EQ(test::text(list("KS000002"), "State"), "Absent");
     EXPECT_EQ(test::text(list("KS000001"), "State"), "Present");
     EXPECT_EQ(list("KS000001"), firstList);  // found again, not made again
+    EXPECT_EQ(enumerator->deviceOfList(firstList.hObj()), enumerator->device("KS000001"));
+    EXPECT_EQ(enumerator->deviceOfList(parent->hObj()), nullptr);
 
     // Closing the enumeration removes every device's list.
     enumerator.reset();
     EXPECT_EQ(parent->compGetParam12(), 0);
+}
+
+TEST_F(MaintenanceTest, ATypeOutsideTheModelTableLeavesTheProductEmpty) {
+    sim::Camera camera({.type = 0x0A3C, .serial = "KS000003"});  // bits 8-11 are not part of the model
+    sim::Camera unknown({.type = 0x0002, .serial = "KS000004"});
+    expected = 2;
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 2);
+    EXPECT_EQ(test::text(list("KS000003"), "Product"), "oxKestrel-130cG");
+    EXPECT_EQ(test::text(list("KS000004"), "Product"), "");
 }
 
 TEST_F(MaintenanceTest, ArrivalsEnumerateOnlyOnceSwitchedOn) {
@@ -141,6 +157,79 @@ TEST_F(MaintenanceTest, WhatIsWrittenSurvivesAReboot) {
     std::vector<int> values;
     rebooted.GetSensorCalibrationData(40000, values);
     EXPECT_EQ(values, (std::vector<int>{-3, 5}));
+}
+
+TEST_F(MaintenanceTest, TheDataEntryHoldsAtMostTwentyThreeCharacters) {
+    sim::Camera camera({.serial = "KS000001"});
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    const std::vector<std::uint8_t> before = camera.eeprom(8130, 30);
+    EXPECT_NE(device("KS000001").WriteEEPROM(8130, 30, std::string(24, 'x'), "KS000001"), 0);
+    EXPECT_EQ(updateResult(list("KS000001")), static_cast<int>(HWUpdateResult::UserDataWriteError));
+    EXPECT_EQ(camera.eeprom(8130, 30), before);
+    EXPECT_EQ(device("KS000001").WriteEEPROM(8130, 30, std::string(23, 'x'), "KS000001"), 0);
+    EXPECT_EQ(updateResult(list("KS000001")), 0);
+    EXPECT_EQ(device("KS000001").WriteEEPROM(8130, 30, "clear", "KS000001"), 0);
+    EXPECT_EQ(camera.eeprom(8130, 30), std::vector<std::uint8_t>(30, 0xFF));
+}
+
+TEST_F(MaintenanceTest, VerifyingOtherFirmwareFails) {
+    sim::Camera camera({.serial = "KS000001"});
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    const std::vector<std::uint8_t> spoilt(16, 0x5A);
+    camera.writeEeprom(40, spoilt);
+    EXPECT_NE(device("KS000001").VerifyFirmware(), 0);
+    EXPECT_EQ(updateResult(list("KS000001")), static_cast<int>(HWUpdateResult::FirmwareVerifyFailed));
+    EXPECT_EQ(camera.eeprom(40, 16), spoilt);  // verifying only reads
+}
+
+TEST_F(MaintenanceTest, InternalHandlersGatherInTheLibraryWideList) {
+    sim::Camera camera({.serial = "KS000001"});
+    ScratchList libWide;
+    EnumeratorServices withList = services();
+    withList.libWideParentList = [&] { return CCompAccess(libWide); };
+    parent = std::make_unique<ScratchList>();
+    KestrelEnumerator without(*parent, &globalLogWriter(), services());
+    EXPECT_EQ(without.RegisterLibWideFeatures(&globalLogWriter()), Result::NoLibWideFeatures);
+    EXPECT_FALSE(without.callbacksList().compIsValid());
+
+    ScratchList other;
+    enumerator = std::make_unique<KestrelEnumerator>(other, &globalLogWriter(), withList);
+    ASSERT_EQ(enumerator->RegisterLibWideFeatures(&globalLogWriter()), 0);
+    const CCompAccess callbacks = enumerator->callbacksList();
+    EXPECT_EQ(callbacks.name(), "Callbacks");
+    ASSERT_EQ(enumerate(), 1);
+    ASSERT_EQ(callbacks.compGetParam12(), 1);
+    EXPECT_TRUE(callbacks.compFirstChild().name().ends_with("_UpdateUserData@i"));
+    enumerator.reset();
+    EXPECT_FALSE(callbacks.compIsValid());
+    // The module may enumerate again after closing.
+    KestrelEnumerator again(other, &globalLogWriter(), withList);
+    EXPECT_EQ(again.RegisterLibWideFeatures(&globalLogWriter()), 0);
+}
+
+TEST_F(MaintenanceTest, TheFeaturesFileCanEraseTheUserData) {
+    sim::Camera camera({.serial = "KS000001"});
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    const CCompAccess userData = list("KS000001").child(DeviceEntry::UserData);
+    ASSERT_EQ(test::call(userData.child(UserDataListEntry::CreateUserDataEntry)), 0);
+    test::set(userData, "Entries/Entry0/Name", "owner");
+    ASSERT_EQ(test::call(userData.child(UserDataListEntry::WriteUserDataToHardware)), 0);
+
+    const std::filesystem::path features = os::nativePath(DeviceBase::GetFeaturesFilePath({}));
+    std::filesystem::create_directories(features.parent_path());
+    std::ofstream(features) << R"(<PropList name="Features"><PropList name="oxKestrel">
+        <Property name="ClearUserData" type="int"><Value>1</Value></Property></PropList></PropList>)";
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    std::filesystem::remove(features);
+    EXPECT_TRUE(device("KS000001").IsUserDataCleared());
+    EXPECT_EQ(list("KS000001").child(DeviceEntry::UserData).child(UserDataListEntry::Entries).compGetParam12(), 0);
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    EXPECT_FALSE(device("KS000001").FindUserDataEntry("owner").compIsValid());
 }
 
 TEST_F(MaintenanceTest, ADeviceIdAboveTheLimitIsRefusedUnopened) {

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include "fx2/Fx2.h"
 #include "tests/usb/UsbTesting.h"
 #include "usb/DeviceMap.h"
@@ -123,6 +127,20 @@ TEST(Enumeration, ReportsDeviceChanges) {
     EXPECT_TRUE(changes[0].first);
     EXPECT_FALSE(changes[1].first);
     EXPECT_NE(changes[0].second.find("CHANGING"), std::string::npos);
+}
+
+TEST(Enumeration, EnumeratesAgainFromItsOwnWindow) {
+    std::atomic<int> found = 0;
+    std::unique_ptr<COxUsbEnumDevice> enumeration;
+    enumeration = std::make_unique<COxUsbEnumDevice>(
+        [&](const FoundDevice&) { ++found; },
+        [&](bool arrival, const std::string&) { return arrival ? enumeration->EnumDevices() : 0; }, DriverKind::Own,
+        nullptr);
+    sim::Camera camera({.boot = sim::BootImage::Identifiers});
+    sim::settle();  // the arrival loads the firmware, and the camera's return is reported
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(camera.productId(), kProductRunningFirmware);
+    enumeration.reset();
 }
 
 TEST(Enumeration, TheGenericDriverFindsNothing) {

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "fx2/Fx2.h"
 #include "tests/usb/UsbTesting.h"
 #include "usb/OxUsbSnapRequest.h"
@@ -138,6 +140,18 @@ TEST(SnapRequest, AnAbortEndsTheReads) {
     uint32_t flags = 0;
     EXPECT_EQ(snap.request.wait_snap(flags, 0), 0u);
     EXPECT_EQ(flags, Snap::CAPTURE_READY | Snap::REQUEST_ABORTED);
+}
+
+TEST(SnapRequest, AnotherThreadMayAbortTheWait) {
+    SnapFixture snap;
+    snap.open.camera.setSilent(true);
+    EXPECT_EQ(snap.request.start_snap(kBlock, 3, 0, -1), 0);
+    uint32_t flags = 0;
+    std::thread waiter([&] { snap.request.wait_snap(flags, 0); });
+    EXPECT_EQ(snap.request.abort_snap(), 1);
+    waiter.join();
+    EXPECT_EQ(flags, Snap::CAPTURE_READY | Snap::REQUEST_ABORTED);
+    EXPECT_EQ(snap.open.camera.pendingReads(), 0u);
 }
 
 TEST(SnapRequest, AClosedConnection) {

@@ -1,4 +1,5 @@
 #include "fx2/Fx2.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/usb/UsbTesting.h"
 
 namespace ox::test {
@@ -26,8 +27,10 @@ TEST(Connection, EnableOpensOnceAndClosesOnce) {
 TEST(Connection, OpenNeedsTheSerialNumberInTheDeviceMap) {
     sim::Camera camera({.serial = "NEVERSEEN"});
     sim::settle();
-    COxUsb connection(DriverKind::Own, nullptr, nullptr, "NEVERSEEN");
+    COxUsb connection(DriverKind::Own, testLog(), nullptr, "NEVERSEEN");
+    DebugCapture debug;
     EXPECT_EQ(connection.enable(true), COxUsb::kUnknownSerial);
+    EXPECT_THAT(debug.text(), HasSubstr("ox::COxUsb::open: Device NEVERSEEN can't be found in device map.\n"));
     EXPECT_THROW(connection.enable(false), EDeviceNotOpen);
 
     COxUsb generic(DriverKind::Generic, nullptr, nullptr, "NEVERSEEN");
@@ -117,6 +120,20 @@ TEST(Connection, FailedTransfersThrowWithTheirAddress) {
     }
     open.camera.inject({.kind = sim::FaultKind::Fail, .only = sim::isRequest(kFx2ResetImageFifo)});
     EXPECT_THROW(open.connection.reset_fifo(), EResettingFIFOFailed);
+}
+
+TEST(Connection, LoadsTheFpga) {
+    OpenCamera open;
+    open.connection.fpga_load(sim::makeBitFile(300));
+    EXPECT_TRUE(open.camera.isFpgaConfigured());
+    Bytes damaged = sim::makeBitFile(300);
+    damaged.pop_back();
+    try {
+        open.connection.fpga_load(damaged);
+        ADD_FAILURE();
+    } catch (const EGeneralFX2Failure& error) {
+        EXPECT_EQ(error.getErrorString(), "ox::COxUsb::fpga_load: fx2_fpga_load call failed(function result: -9)");
+    }
 }
 
 TEST(Connection, OlderFirmwareLeavesOutWhatItDoesNotKnow) {
@@ -237,6 +254,15 @@ TEST(FirmwareUpdate, AnUnplugAnywhereFailsHarmlesslyAndARepeatSucceeds) {
     EXPECT_EQ(camera.productId(), kProductRunningFirmware);
     EXPECT_EQ(camera.type(), 0x40BC);
     EXPECT_EQ(camera.serial(), "KS000042");
+}
+
+TEST(FirmwareUpdate, VerifyingADifferentFirmwareChangesNothing) {
+    OpenCamera open;  // with the factory's firmware, which is not the module's
+    const Bytes before = open.camera.eeprom();
+    open.camera.startLog();
+    EXPECT_LT(open.connection.loadFirmwareHexEep("firmware.hex", true), 0);
+    EXPECT_TRUE(open.camera.log(sim::isI2cWrite(kEeprom)).empty());
+    EXPECT_EQ(open.camera.eeprom(), before);
 }
 
 TEST(FirmwareUpdate, SerialAndTypeTakeEffectAtTheNextStart) {

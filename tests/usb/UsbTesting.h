@@ -7,6 +7,7 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/LogMsgWriter.h"
 #include "simulator/Simulator.h"
 #include "usb/OxUsb.h"
 #include "usb/OxUsbEnumDevice.h"
@@ -15,11 +16,19 @@ namespace ox::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// A writer that passes every level to the debug output, so that each message is formatted.
+inline LogMsgWriter* testLog() {
+    static LogMsgWriter log(nullptr, nullptr);
+    static const bool everyLevel = (log.setLevelMask(0xFFFFFFFF), true);
+    static_cast<void>(everyLevel);
+    return &log;
+}
+
 // Walks the bus once, as the enumerator does, and returns what it reported.
 inline std::vector<FoundDevice> enumerate() {
     std::vector<FoundDevice> found;
     COxUsbEnumDevice enumeration([&](const FoundDevice& device) { found.push_back(device); }, {}, DriverKind::Own,
-                                 nullptr);
+                                 testLog());
     const int count = enumeration.EnumDevices();
     EXPECT_EQ(count, static_cast<int>(found.size()));
     return found;
@@ -60,7 +69,7 @@ struct OpenCamera {
 
     sim::Camera camera;
     RecordingOwner owner;
-    COxUsb connection{DriverKind::Own, nullptr, &owner, camera.serial()};
+    COxUsb connection{DriverKind::Own, testLog(), &owner, camera.serial()};
 };
 
 }  // namespace ox::test

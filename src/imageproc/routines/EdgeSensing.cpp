@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "imageproc/routines/EdgeSensingInterior.h"
 #include "platform/os/DebugOutput.h"
 
 namespace ox {
@@ -32,9 +33,6 @@ struct Frame {
     int colour(int x, int y) const { return kCellColours[parity][2 * (y & 1) + (x & 1)]; }
     Sample& channel(int c, int x, int y) const {
         return *reinterpret_cast<Sample*>(dest[c] + y * destPitch + x * pixelStep);
-    }
-    std::int32_t difference(int x, int y) const {
-        return std::int32_t{channel(colour(x, y), x, y)} - channel(Green, x, y);
     }
 };
 
@@ -68,21 +66,6 @@ void fromNeighbours(const Frame<Sample>& f, int x, int y) {
 }
 
 template <class Sample>
-std::int32_t edgeSenseGreen(const Frame<Sample>& f, int x, int y) {
-    const std::int32_t c = f.sample(x, y);
-    const std::int32_t horizontal = std::abs(c - ((f.sample(x - 2, y) + f.sample(x + 2, y)) >> 1));
-    const std::int32_t vertical = std::abs(c - ((f.sample(x, y - 2) + f.sample(x, y + 2)) >> 1));
-    const std::int32_t lr = f.sample(x - 1, y) + f.sample(x + 1, y);
-    const std::int32_t ud = f.sample(x, y - 1) + f.sample(x, y + 1);
-    return horizontal < vertical ? lr >> 1 : horizontal > vertical ? ud >> 1 : (lr + ud) >> 2;
-}
-
-// The green plus the mean difference, truncated toward zero, limited to 0 ... maximum.
-std::int32_t addMeanDifference(std::int32_t green, std::int32_t sum, int shift, std::int32_t maximum) {
-    return sum >= 0 ? std::min(maximum, green + (sum >> shift)) : std::max(0, green - ((-sum) >> shift));
-}
-
-template <class Sample>
 void edgeSensing(const Frame<Sample>& f) {
     const int w = f.width, h = f.height;
     for (const int y : {0, 1, h - 2, h - 1}) {
@@ -99,31 +82,20 @@ void edgeSensing(const Frame<Sample>& f) {
             }
         }
     }
-    for (int y = 2; y < h - 2; ++y) {
-        for (int x = 2; x < w - 2; ++x) {
-            const int own = f.colour(x, y);
-            f.channel(own, x, y) = static_cast<Sample>(f.sample(x, y));
-            if (own != Green) {
-                f.channel(Green, x, y) = static_cast<Sample>(edgeSenseGreen(f, x, y));
-            }
-        }
-    }
-    for (int y = 2; y < h - 2; ++y) {
-        for (int x = 2; x < w - 2; ++x) {
-            const int own = f.colour(x, y);
-            const std::int32_t green = f.channel(Green, x, y);
-            if (own == Green) {
-                const int rowColour = f.colour(x + 1, y), columnColour = f.colour(x, y + 1);
-                f.channel(rowColour, x, y) = static_cast<Sample>(
-                    addMeanDifference(green, f.difference(x - 1, y) + f.difference(x + 1, y), 1, f.maximum));
-                f.channel(columnColour, x, y) = static_cast<Sample>(
-                    addMeanDifference(green, f.difference(x, y - 1) + f.difference(x, y + 1), 1, f.maximum));
-            } else {
-                const std::int32_t sum = f.difference(x - 1, y - 1) + f.difference(x + 1, y - 1) +
-                                         f.difference(x - 1, y + 1) + f.difference(x + 1, y + 1);
-                f.channel(own == Red ? Blue : Red, x, y) =
-                    static_cast<Sample>(addMeanDifference(green, sum, 2, f.maximum));
-            }
+    if (w > 4 && h > 4) {
+        const edge::Frame frame{f.src,
+                                f.srcPitch,
+                                static_cast<std::uint32_t>(f.parity),
+                                {f.dest[0], f.dest[1], f.dest[2]},
+                                f.destPitch,
+                                f.pixelStep,
+                                w,
+                                h,
+                                f.maximum};
+        if constexpr (sizeof(Sample) == 1) {
+            edge::interior8(frame);
+        } else {
+            edge::interior16(frame);
         }
     }
 }

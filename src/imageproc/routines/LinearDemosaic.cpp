@@ -26,6 +26,8 @@ struct Arguments {
     int dstPitch;
     const std::uint16_t* tables[3];  // blue, green, red
     std::size_t tableSize;
+    // For 8-bit samples: the low bytes of the first 256 entries, or of the last where a table is shorter.
+    const std::uint8_t* byteTables[3];
 };
 
 template <class T>
@@ -100,6 +102,24 @@ void storeOne(const Arguments<Sample>& a, Sample* out, int x, const Colour& colo
     }
 }
 
+// Output bytes may alias anything, so the tables are held in locals.
+template <int Step, class Sample>
+void lookUp(const Sample* blue, const Sample* green, const Sample* red, std::size_t count, Sample* out,
+            const Arguments<Sample>& a) {
+    const auto run = [&](const auto* b, const auto* g, const auto* r) {
+        for (std::size_t i = 0; i < count; ++i, out += Step) {
+            out[0] = static_cast<Sample>(b[blue[i]]);
+            out[1] = static_cast<Sample>(g[green[i]]);
+            out[2] = static_cast<Sample>(r[red[i]]);
+        }
+    };
+    if constexpr (sizeof(Sample) == 1) {
+        run(a.byteTables[0], a.byteTables[1], a.byteTables[2]);
+    } else {
+        run(a.tables[0], a.tables[1], a.tables[2]);
+    }
+}
+
 }  // namespace
 }  // namespace ox::demosaic
 #endif
@@ -149,19 +169,14 @@ void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, 
             const auto grey = hn::ShiftRight<5>(hn::Add(redTerm, hn::Add(greenTerm, blueTerm)));
             hn::StoreU(toSample(grey), narrow, out + x);
         } else if constexpr (Kind == Output::ColourThroughTables) {
+            // Table reads have no vector form; the values are limited to the tables' length first.
             constexpr std::size_t kLanes = hn::MaxLanes(d);
-            alignas(64) Wide values[3][kLanes];
-            hn::StoreU(blue, d, values[0]);
-            hn::StoreU(greenValue, d, values[1]);
-            hn::StoreU(red, d, values[2]);
-            const std::size_t last = a.tableSize - 1;
-            for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
-                Sample* pixel = out + Step * (x + i);
-                for (int channel = 0; channel < 3; ++channel) {
-                    pixel[channel] =
-                        static_cast<Sample>(a.tables[channel][std::min<std::size_t>(values[channel][i], last)]);
-                }
-            }
+            alignas(64) Sample values[3][kLanes];
+            const auto last = hn::Set(d, static_cast<Wide>(std::min<std::size_t>(a.tableSize - 1, 0xFFFF)));
+            hn::StoreU(toSample(hn::Min(blue, last)), narrow, values[0]);
+            hn::StoreU(toSample(hn::Min(greenValue, last)), narrow, values[1]);
+            hn::StoreU(toSample(hn::Min(red, last)), narrow, values[2]);
+            lookUp<Step>(values[0], values[1], values[2], hn::Lanes(d), out + Step * x, a);
         } else if constexpr (Step == 3) {
             hn::StoreInterleaved3(toSample(blue), toSample(greenValue), toSample(red), narrow, out + 3 * x);
         } else {
@@ -231,24 +246,41 @@ std::uint32_t bayerRowPhase(std::uint32_t parity, int row) {
 void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch, int dstPixelStep) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0}, dstPixelStep);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}},
+        dstPixelStep);
 }
 
 void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                         std::uint16_t* dst, int dstPitch, int dstPixelStep) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0}, dstPixelStep);
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}},
+        dstPixelStep);
 }
 
 void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
                            const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
                            std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize) {
-    if (tableSize > 0) {
-        demosaic::run<Output::ColourThroughTables>(
-            demosaic::Arguments<std::uint8_t>{
-                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize},
-            dstPixelStep);
+    if (tableSize == 0) {
+        return;
     }
+    std::uint8_t bytes[3][256];
+    const std::uint16_t* tables[3] = {lutB, lutG, lutR};
+    for (int channel = 0; channel < 3; ++channel) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            bytes[channel][i] = static_cast<std::uint8_t>(tables[channel][std::min(i, tableSize - 1)]);
+        }
+    }
+    demosaic::run<Output::ColourThroughTables>(demosaic::Arguments<std::uint8_t>{parity,
+                                                                                 width,
+                                                                                 height,
+                                                                                 src,
+                                                                                 srcPitch,
+                                                                                 dst,
+                                                                                 dstPitch,
+                                                                                 {lutB, lutG, lutR},
+                                                                                 tableSize,
+                                                                                 {bytes[0], bytes[1], bytes[2]}},
+                                               dstPixelStep);
 }
 
 void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
@@ -257,7 +289,7 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
     if (tableSize > 0) {
         demosaic::run<Output::ColourThroughTables>(
             demosaic::Arguments<std::uint16_t>{
-                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize},
+                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize, {}},
             dstPixelStep);
     }
 }
@@ -265,13 +297,13 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
 void bayerToMono8(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                   int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0}, 3);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
 }
 
 void bayerToMono16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                    std::uint16_t* dst, int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0}, 3);
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
 }
 
 }  // namespace ox

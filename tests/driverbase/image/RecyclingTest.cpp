@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "driverbase/image/ImageLayout.h"
 #include "driverbase/memory/BlockRecycler.h"
@@ -63,6 +65,26 @@ TEST(Recycling, KeepsNoMoreThanItsBounds) {
     EXPECT_EQ(capacity, 900u);
     EXPECT_EQ(recycler.keptBlocks(), 0u);
     BlockRecycler::release(block);
+}
+
+// The application's thread installs buffers while the worker's gives them back.
+TEST(Recycling, ThreadsShareOneRecycler) {
+    auto recycler = std::make_shared<BlockRecycler>(std::uint64_t{1} << 20, 4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&recycler, t] {
+            for (int i = 0; i < 500; ++i) {
+                CPoolBuffer buffer(0, false, recycler);
+                buffer.EnsureCapacity(1000 + 100 * t);
+                buffer.GetBufferPointer()[0] = static_cast<std::uint8_t>(i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_LE(recycler->keptBlocks(), 4u);
+    EXPECT_GE(recycler->keptBlocks(), 1u);
 }
 
 }  // namespace
