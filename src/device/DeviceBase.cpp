@@ -89,20 +89,20 @@ DeviceBase::DeviceBase(CCompAccess parentList, const Identity& identity) {
     try {
         createInformationList(parentList, identity);
         createLogWriter(identity);
+        const std::string logText = m_logWriter->getLogFileName().empty()
+                                        ? std::string("has not been assigned a log file")
+                                        : "is using log file '" + m_logWriter->getLogFileName() + "'";
+        const ListBuilder list(m_deviceList);
+        m_logWriter->writeImportantInformation(
+            "%s: Device %s(Product: %s, FirmwareVersion: %s, DeviceID: %d) %s.\n", "ox::DeviceBase::DeviceBase",
+            list.child(DeviceEntry::Serial).propReadS().c_str(), list.child(DeviceEntry::Product).propReadS().c_str(),
+            list.child(DeviceEntry::FirmwareVersion).propReadFormatted().c_str(),
+            list.child(DeviceEntry::DeviceID).propReadI(), logText.c_str());
     } catch (...) {
         // A half-built list would keep this camera from being listed again.
         deleteOwnLists();
         throw;
     }
-    const std::string logText = m_logWriter->getLogFileName().empty()
-                                    ? std::string("has not been assigned a log file")
-                                    : "is using log file '" + m_logWriter->getLogFileName() + "'";
-    const ListBuilder list(m_deviceList);
-    m_logWriter->writeImportantInformation(
-        "%s: Device %s(Product: %s, FirmwareVersion: %s, DeviceID: %d) %s.\n", "ox::DeviceBase::DeviceBase",
-        list.child(DeviceEntry::Serial).propReadS().c_str(), list.child(DeviceEntry::Product).propReadS().c_str(),
-        list.child(DeviceEntry::FirmwareVersion).propReadFormatted().c_str(),
-        list.child(DeviceEntry::DeviceID).propReadI(), logText.c_str());
 }
 
 DeviceBase::~DeviceBase() {

@@ -7,6 +7,7 @@
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/PropertyScopes.h"
+#include "platform/properties/PropHandling.h"
 #include "usb/OxUsbEnumDevice.h"
 
 namespace ox {
@@ -40,7 +41,14 @@ DeviceEnumerator::DeviceEnumerator(CCompAccess parentList, LogMsgWriter* log, En
                                      typeName.c_str());
 }
 
-DeviceEnumerator::~DeviceEnumerator() = default;
+DeviceEnumerator::~DeviceEnumerator() {
+    // The devices' handlers in the "Callbacks" list go with them; then the list, so that a later
+    // enumeration can make it again.
+    m_devices.clear();
+    if (m_callbacks.hObj() != kInvalidHandle) {
+        phDeleteComponent(m_callbacks.hObj());
+    }
+}
 
 int DeviceEnumerator::RegisterLibWideFeatures(LogMsgWriter* log) {
     const CCompAccess parent = m_services.libWideParentList ? m_services.libWideParentList() : CCompAccess::invalid();
@@ -63,6 +71,15 @@ int DeviceEnumerator::RegisterLibWideFeatures(LogMsgWriter* log) {
 DeviceBase* DeviceEnumerator::device(const std::string& serial) const {
     const auto found = m_devices.find(serial);
     return found == m_devices.end() ? nullptr : found->second.get();
+}
+
+DeviceBase* DeviceEnumerator::deviceOfList(CompHandle deviceList) const {
+    for (const auto& [serial, device] : m_devices) {
+        if (device->GetDeviceListHandle().hObj() == deviceList) {
+            return device.get();
+        }
+    }
+    return nullptr;
 }
 
 void SetAbsent::operator()(const std::pair<const std::string, std::unique_ptr<DeviceBase>>& element) const {

@@ -52,6 +52,8 @@ public:
     CCompAccess callbacksList() const { return m_callbacks; }
     // Null when no device of that serial number has been found.
     DeviceBase* device(const std::string& serial) const;
+    // The device whose information list this is; null for any other handle.
+    DeviceBase* deviceOfList(CompHandle deviceList) const;
 
 protected:
     // The device objects; deleting one deletes its lists.

@@ -96,8 +96,9 @@ private:
 
     bool m_userDataCleared = false;
     bool m_productionTestFeatures = false;
-    CCompAccess m_calSensorCalibrationData;
-    CCompAccess m_calPixelClockSpecificData;
+    // Invalid until built, so that nothing reaches the library's root through them.
+    CCompAccess m_calSensorCalibrationData = CCompAccess::invalid();
+    CCompAccess m_calPixelClockSpecificData = CCompAccess::invalid();
     mutable CCriticalSection m_calibrationDataLock;
     std::map<int, std::vector<int>> m_sensorCalibrationData;
     std::set<int> m_i2cUnblockedReadAddresses;

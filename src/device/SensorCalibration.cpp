@@ -27,7 +27,7 @@ void DeviceKestrel::AddUserDataSubLists(const std::uint8_t*, std::uint32_t) {
 
 void DeviceKestrel::CreateCalibrationParameterLists(const std::string& description) {
     constexpr const char* kOrigin = "ox::DeviceKestrel::CreateCalibrationParameterLists";
-    if (description.empty()) {
+    if (description.empty() || !m_calSensorCalibrationData.compIsValid()) {
         return;
     }
     const CCriticalSectionLock lock(m_calibrationDataLock);
@@ -80,7 +80,7 @@ void DeviceKestrel::buildCalibrationLists(const std::string& description) {
 void DeviceKestrel::loadStoredCalibration() {
     constexpr const char* kOrigin = "ox::DeviceKestrel::CreateCalibrationParameterLists";
     const CCompAccess entry = FindUserDataEntry(CalibrationDataEntryName());
-    if (!entry.compIsValid()) {
+    if (!entry.compIsValid() || !m_calPixelClockSpecificData.compIsValid()) {
         return;
     }
     const CCompAccess data = entry.child(UserDataField::Data);
@@ -99,13 +99,16 @@ void DeviceKestrel::loadStoredCalibration() {
                                        name.c_str());
             continue;
         }
-        const std::vector<int>& values = found->second;
+        std::vector<int>& values = found->second;
         for (std::size_t k = 0; k < values.size(); ++k) {
             const CCompAccess property = clock.child(static_cast<std::uint16_t>(k));
             // A stored value without its property, or outside the limits, is left out; the others still load.
             if (!property.compIsValid() || values[k] < property.propMinI() || values[k] > property.propMaxI()) {
                 GetLogWriter()->writeWarning("%s: WARNING! Stored value %d at position %d for frequency %s ignored.\n",
                                              kOrigin, values[k], static_cast<int>(k), name.c_str());
+                if (property.compIsValid()) {
+                    values[k] = property.propReadI();  // the camera gets no value that its limits refuse
+                }
                 continue;
             }
             property.propWriteI(values[k]);
@@ -172,7 +175,9 @@ void DeviceKestrel::EncodeCalibrationData(AutoArrayPtr<std::uint8_t>& out) {
         return;
     }
     std::vector<FieldDescriptor> fields;
-    const CCompAccess firstClock = m_calPixelClockSpecificData.compFirstChild();
+    const CCompAccess firstClock = m_calPixelClockSpecificData.compIsValid()
+                                       ? m_calPixelClockSpecificData.compFirstChild()
+                                       : CCompAccess::invalid();
     if (firstClock.compIsValid()) {
         for (const CCompAccess property : firstClock.children()) {
             if (fields.size() == entries) {
@@ -191,7 +196,10 @@ int DeviceKestrel::UpdateSensorCalibrationData() {
     constexpr const char* kOrigin = "ox::DeviceKestrel::UpdateSensorCalibrationData";
     const CCriticalSectionLock lock(m_calibrationDataLock);
     try {
-        for (const CCompAccess clock : m_calPixelClockSpecificData.children()) {
+        const std::vector<CCompAccess> clocks = m_calPixelClockSpecificData.compIsValid()
+                                                    ? m_calPixelClockSpecificData.children()
+                                                    : std::vector<CCompAccess>();
+        for (const CCompAccess clock : clocks) {
             const std::string name = clock.name();
             const int frequency = static_cast<int>(FrequencyFromListName(name));
             if (frequency < 1) {

@@ -15,9 +15,11 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/DriverDevice.h"
+#include "driverbase/BufferMemoryInit.h"
 #include "driverbase/BufferOptions.h"
 #include "driverbase/DeviceControl.h"
 #include "driverbase/DriverEntries.h"
@@ -27,12 +29,14 @@
 #include "driverbase/OwnedList.h"
 #include "driverbase/PropertyDefinition.h"
 #include "driverbase/RequestTypes.h"
+#include "driverbase/image/MemMGR.h"
 #include "driverbase/image/PixelFormat.h"
 #include "driverbase/settings/SettingHierarchy.h"
 #include "foundation/CriticalSection.h"
 
 namespace ox {
 
+class CEvent;
 class CImageLayout2D;
 class CProcHead;
 class RequestArray;
@@ -76,6 +80,13 @@ public:
 
     // Settings and request controls. An empty base name stands for the template; errors are thrown.
 
+    // The root of every hierarchy of settings, made from the template.
+    static constexpr std::string_view kBaseSettingName = "Base";
+    // What "BasedOn" reads in the template and in "Base".
+    static constexpr std::string_view kRootBaseName = "Default";
+    // The last name that the automatic load tries.
+    static constexpr std::string_view kDefaultSettingName = "Default";
+
     virtual CCompAccess createSettingFromBase(const std::string& name, const std::string& baseName);
     CCompAccess createRequestControlFromBase(const std::string& name, const std::string& baseName);
     // Creates every setting that derives from `baseName`, directly or not, each after its base.
@@ -83,6 +94,20 @@ public:
 
     // Applies the "System" list. Waits for the worker thread if OnUpdateSystemSettings does.
     int UpdateSystemSettings();
+
+    // Storing and restoring. Each answers 0 or a negative code; a setting that cannot be read leaves the
+    // settings as they were.
+
+    int SaveSettings(const std::string& name, std::uint32_t flags, std::uint32_t scope);
+    int LoadSettings(const std::string& name, std::uint32_t flags, std::uint32_t scope, bool reloadFuncObjectData);
+    // "_SYS" is added to the name.
+    int SaveSystem(const std::string& name);
+    int LoadSystem(const std::string& name);
+    // The templates, with their documentation.
+    int SaveDocFile(const std::string& fileName);
+    int LoadDocFile(const std::string& fileName);
+    // At the first arrival of the device: the most specific setting stored for it, if any.
+    void AutoLoadSettings();
 
     // The application's side of a request. Failures are negative codes of Result.h.
 
@@ -97,6 +122,13 @@ public:
     // the worker thread. The two values are the device's to interpret.
     int ImageRequestReset(std::uint32_t first, std::uint32_t second);
     int ResetStatistics();
+    std::uint32_t GetWorkerPriority() const;
+    // Whether a thread waits in ImageRequestWaitFor for that result queue at this moment.
+    bool HasResultWaiter(int resultQueue) const;
+
+    // The request of that number, or null; and how many there are.
+    CProcHead* GetRequest(int requestNr) const;
+    int GetRequestCount() const;
 
     // The device's and the stages' side
 
@@ -116,6 +148,9 @@ public:
     int QueryDeviceFuncObject(CCompAccess setting) const;
 
     void ReloadFuncObjectData();
+
+    // Fills the buffer of a layout as "MemoryInit" says, when that is switched on.
+    void InitBufferMemory(CImageLayout2D* layout);
 
     // Buffers. Each form sizes the layout, gives it a buffer if it has none, and answers whether its
     // memory was replaced. Without enough memory it throws an EBuffer and leaves nothing locked.
@@ -168,10 +203,35 @@ protected:
     // The two never run at the same time.
     virtual void UpdateRequestResults(RequestResult, CProcHead* /*request*/, bool /*reset*/) {}
 
+    // The callbacks of "LoadSettings@isii" and "SaveSettings@isii".
+    int DriverLoadSettings(const MethodCall& call);
+    int DriverSaveSettings(const MethodCall& call);
+
 private:
     void CDriverCleanup();
     void CreateImageProcessingChain(std::unique_ptr<CDeviceFuncObj> deviceFuncObj, const StageFactory& createStage);
     void InitFuncObjects();
+
+    void logFailure(const CProcHead* request, const char* message, int code) const noexcept;
+    std::string deviceText(DeviceEntry entry) const;
+
+    // DriverEvents.cpp
+    int DriverEventWaitFor(const MethodCall& call);
+    int DriverEventUpdateData(const MethodCall& call);
+    int DriverEventSettingsChanged();
+
+    int MemoryInitFeatureChanged(CCompAccess changed) { return m_memoryInit.MemoryInitFeatureChanged(changed); }
+    int MemoryInitPatternLoad(const MethodCall& call);
+
+    // DriverSettings.cpp
+    bool AutoLoadSettingsStage(const std::string& settingName, const std::string& kind);
+    struct SettingSelection {
+        CompHandle handle;
+        std::string name;  // empty when the handle names no setting
+    };
+    std::vector<SettingSelection> selectedSettings() const;
+    void rebindSettings(const std::vector<SettingSelection>& selected);
+    CCompAccess hiddenImport(const std::string& name, std::uint32_t flags, std::uint32_t scope) const;
 
     // DriverLists.cpp
     void createInfoList();
@@ -190,13 +250,15 @@ private:
     int DriverCreateRequestControl(const MethodCall& call);
     int DriverImageRequestReset(const MethodCall& call);
     int DriverImageRequestWaitFor(const MethodCall& call);
-    int DriverEventWaitFor(const MethodCall& call);
-    int DriverEventUpdateData(const MethodCall& call);
-    int DriverEventSettingsChanged();
+    int DriverLoadSettingsFromDefault();
+    int DriverSaveSettingsToDefault();
+    int DriverSaveSystemToDefault();
+    int checkSettingsCall(const MethodCall& call, const char* origin, const char* countMessage) const;
+    template <class Create>
+    int createFromCall(const MethodCall& call, const char* origin, const char* missingSource, Create create);
 
     // DriverRequests.cpp
     void UpdateRequestArray();
-    int prepareRequest(CProcHead& request, CCompAccess control);
     int updateBufferLayout(CCompAccess control);
 
     // DriverBuffers.cpp
@@ -211,8 +273,18 @@ private:
     std::unique_ptr<OwnedList> m_hiddenRoot;
     DriverLists m_lists;
     CMemMGR m_memoryManager;
+    BufferMemoryInit m_memoryInit;
+
+    const int m_resultQueueCount;
+    CCompAccess m_caDeviceState = CCompAccess::invalid();
+    CCompAccess m_caSettingSelector = CCompAccess::invalid();  // "Setting" of the request-control template
+    CCompAccess m_caSettingUsed = CCompAccess::invalid();      // "SettingUsed" of the request template
+    CCompAccess m_caFirstRequestInfoSwitch = CCompAccess::invalid();
 
     EventMap m_events;
+    bool m_eventSubsystemCreated = false;
+    CCompAccess m_caEventSettings = CCompAccess::invalid();
+    CCompAccess m_caEventResults = CCompAccess::invalid();
     CCompAccess m_caEventSubSystem = CCompAccess::invalid();
     CCompAccess m_caDefaultEventSettings = CCompAccess::invalid();
     CCompAccess m_caDefaultEventResults = CCompAccess::invalid();

@@ -2,6 +2,7 @@
 // under the request lock.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,14 +17,12 @@ namespace ox {
 class CDriver;
 class CProcHead;
 
+// Whether the value is a multiple of the alignment, which must be a power of two (else
+// std::invalid_argument).
+bool IsAligned(std::uint64_t value, std::uint64_t alignment);
+
 class RequestArray {
 public:
-    struct GiveBack {
-        void operator()(CProcHead* request) const;
-        RequestArray* array;
-    };
-    // A waiting request that becomes free again unless it is released into the request queue.
-    using Claim = std::unique_ptr<CProcHead, GiveBack>;
     using HeadFactory = std::function<std::unique_ptr<CProcHead>(CCompAccess requestList)>;
 
     explicit RequestArray(CDriver& driver);
@@ -36,19 +35,24 @@ public:
     // Takes that request, or for a negative number the one that has been free the longest, and gives
     // it the state. Null when no request at all is free; throws ERequest when the one named is not.
     CProcHead* LockRequest(int requestNr, RequestState state);
-    Claim claim(int requestNr) { return Claim(LockRequest(requestNr, RequestState::Waiting), {this}); }
 
     // Frees a request that is ready, or one that is being configured after taking over its user buffer.
     int unlock(int requestNr);
+
+    int size() const;
+    int freeCount() const;
+    // Null for a number that names no request.
+    CProcHead* at(int requestNr) const;
 
 private:
     struct Slot;
 
     int ProcHeadUnlock(CProcHead& request);
     int takeOverUserBuffer(CProcHead& request);
+    void reportMissingFreeRequest() const;
 
     CDriver& m_driver;
-    CCriticalSection m_lock;
+    mutable CCriticalSection m_lock;
     std::vector<std::unique_ptr<Slot>> m_slots;  // by request number
     std::deque<CProcHead*> m_free;               // the idle ones, first in, first out
 };

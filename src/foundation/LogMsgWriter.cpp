@@ -205,7 +205,7 @@ void LogMsgWriter::emitFileEntry(unsigned level, uint32_t tick, const char* text
 }
 
 bool LogMsgWriter::checkDebugFile(const char* loggerName, const char* debugFileName) {
-    const ::CFilePtr file((logsDirectory() + "/" + debugFileName).c_str(), "r");
+    const ::CFilePtr file((logsDirectory() + "/" + (debugFileName != nullptr ? debugFileName : "")).c_str(), "r");
     if (file == nullptr) {
         return false;
     }
@@ -281,6 +281,9 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
         }
         m_impl->previousFileLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
         m_impl->logFileName = fileName;
+    }
+    if (const std::string logs = logsDirectory(); m_impl->logFileName.starts_with(logs + "/")) {
+        os::createFolders(logs);
     }
     {
         const CScopedLock holding(*m_impl->fileLock);

@@ -107,6 +107,7 @@ TEST(DeviceBase, FindsTheFeaturesFileInTheCustomDirectory) {
     ScratchList parent;
     TestDevice device(parent);
     const std::filesystem::path folder = test::testHome() / "custom";
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     device.list().child(DeviceEntry::CustomDataDirectory).propWriteS(folder.string());
     EXPECT_FALSE(device.FeaturesFileExists());
@@ -115,6 +116,7 @@ TEST(DeviceBase, FindsTheFeaturesFileInTheCustomDirectory) {
     std::filesystem::remove(folder / "features.xml");
     std::ofstream(folder / "features.xml") << "<PropList name=\"F\"/>";
     EXPECT_TRUE(device.FeaturesFileExists());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DeviceBase, DeletingTheDeviceDeletesItsListsAndMethods) {

@@ -80,10 +80,22 @@ TEST_F(MaintenanceTest, EnumerationListsTheCamerasAndMarksTheGoneAbsent) {
     EXPECT_EQ(test::text(list("KS000002"), "State"), "Absent");
     EXPECT_EQ(test::text(list("KS000001"), "State"), "Present");
     EXPECT_EQ(list("KS000001"), firstList);  // found again, not made again
+    EXPECT_EQ(enumerator->deviceOfList(firstList.hObj()), enumerator->device("KS000001"));
+    EXPECT_EQ(enumerator->deviceOfList(parent->hObj()), nullptr);
 
     // Closing the enumeration removes every device's list.
     enumerator.reset();
     EXPECT_EQ(parent->compGetParam12(), 0);
+}
+
+TEST_F(MaintenanceTest, ATypeOutsideTheModelTableLeavesTheProductEmpty) {
+    sim::Camera camera({.type = 0x0A3C, .serial = "KS000003"});  // bits 8-11 are not part of the model
+    sim::Camera unknown({.type = 0x0002, .serial = "KS000004"});
+    expected = 2;
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 2);
+    EXPECT_EQ(test::text(list("KS000003"), "Product"), "oxKestrel-130cG");
+    EXPECT_EQ(test::text(list("KS000004"), "Product"), "");
 }
 
 TEST_F(MaintenanceTest, ArrivalsEnumerateOnlyOnceSwitchedOn) {
@@ -191,7 +203,10 @@ TEST_F(MaintenanceTest, InternalHandlersGatherInTheLibraryWideList) {
     ASSERT_EQ(callbacks.compGetParam12(), 1);
     EXPECT_TRUE(callbacks.compFirstChild().name().ends_with("_UpdateUserData@i"));
     enumerator.reset();
-    EXPECT_EQ(callbacks.compGetParam12(), 0);
+    EXPECT_FALSE(callbacks.compIsValid());
+    // The module may enumerate again after closing.
+    KestrelEnumerator again(other, &globalLogWriter(), withList);
+    EXPECT_EQ(again.RegisterLibWideFeatures(&globalLogWriter()), 0);
 }
 
 TEST_F(MaintenanceTest, TheFeaturesFileCanEraseTheUserData) {

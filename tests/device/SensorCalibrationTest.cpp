@@ -98,6 +98,24 @@ TEST_F(SensorCalibrationTest, TheStoredBlockLoadsOnEveryOpening) {
     }
 }
 
+TEST_F(SensorCalibrationTest, ReopeningLoadsTheCamerasBlockOverUnsavedChanges) {
+    open({{"!SCD", asText(kTwoClocks), 1}});
+    const std::string description = std::string("list=20000 list=40000 ") + kCcdParameters;
+    device->CreateCalibrationParameterLists(description);
+    test::set(calibration(), "PixelClockSpecificData/20000/SensorResetDelayDelta", 4);
+    test::set(calibration(), "PixelClockSpecificData/40000/SensorVideoSampleDelayDelta", 2);
+    ASSERT_NE(stored(), kTwoClocks);
+    // The camera comes back with what it holds, and is opened again.
+    test::set(device->GetDeviceListHandle().child(DeviceEntry::UserData), "ReconnectBehaviour", "UpdateFromDeviceData");
+    const Bytes image = test::userDataImage({{"!SCD", asText(kTwoClocks), 1}});
+    device->RefreshUserData(image.data(), static_cast<std::uint32_t>(image.size()));
+    device->CreateCalibrationParameterLists(description);
+    EXPECT_EQ(map(20000), (std::vector<int>{1, -1}));
+    EXPECT_EQ(map(40000), (std::vector<int>{-8, 7}));
+    EXPECT_EQ(value("40000", "SensorVideoSampleDelayDelta").propReadI(), 7);
+    EXPECT_EQ(stored(), kTwoClocks);
+}
+
 TEST_F(SensorCalibrationTest, StoredValuesWithoutAPlaceDoNotStopTheLoad) {
     // {20000: (5, -2, 3)} in four-bit fields, and {40000: (1, 1, 1)}; the description has narrower
     // limits and only two parameters.
@@ -109,6 +127,7 @@ TEST_F(SensorCalibrationTest, StoredValuesWithoutAPlaceDoNotStopTheLoad) {
     EXPECT_EQ(value("20000", "B").propReadI(), -2);
     EXPECT_EQ(value("40000", "A").propReadI(), 1);
     EXPECT_EQ(value("40000", "B").propReadI(), 1);
+    EXPECT_EQ(map(20000), (std::vector<int>{0, -2, 3}));
     EXPECT_TRUE(calibration().child(CalibrationEntry::UpdateHandler).compIsValid());
 }
 

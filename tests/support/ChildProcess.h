@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -19,6 +20,7 @@ public:
         if (::pipe(m_pipe) != 0) {
             throw std::runtime_error("pipe");
         }
+        std::fflush(nullptr);  // or the child would write what the parent buffered once more
         m_pid = ::fork();
         if (m_pid < 0) {
             throw std::runtime_error("fork");

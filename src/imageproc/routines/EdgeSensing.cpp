@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <vector>
 
+#include "imageproc/routines/EdgeSensingInterior.h"
 #include "platform/os/DebugOutput.h"
 
 namespace ox {
@@ -65,103 +65,6 @@ void fromNeighbours(const Frame<Sample>& f, int x, int y) {
     }
 }
 
-// The green plus the mean difference, truncated toward zero, limited to 0 ... maximum.
-inline std::int32_t addMeanDifference(std::int32_t green, std::int32_t sum, int shift, std::int32_t maximum) {
-    const std::int32_t magnitude = (sum < 0 ? -sum : sum) >> shift;
-    return std::clamp(sum < 0 ? green - magnitude : green + magnitude, 0, maximum);
-}
-
-template <class Sample>
-const Sample* sourceRow(const Frame<Sample>& f, int y) {
-    return reinterpret_cast<const Sample*>(f.src + std::ptrdiff_t{y} * f.srcPitch);
-}
-
-// Channel c of pixel x of row y.
-template <class Sample>
-Sample& channelOf(const Frame<Sample>& f, std::uint8_t* const (&rows)[3], int c, int x) {
-    return *reinterpret_cast<Sample*>(rows[c] + x * f.pixelStep);
-}
-
-template <class Sample>
-void destinationRows(const Frame<Sample>& f, int y, std::uint8_t* (&rows)[3]) {
-    for (int c = Red; c <= Blue; ++c) {
-        rows[c] = f.dest[c] + y * f.destPitch;
-    }
-}
-
-// Green along the smaller gradient at the interior red and blue samples, row by row.
-template <class Sample>
-void interiorGreen(const Frame<Sample>& f) {
-    for (int y = 2; y < f.height - 2; ++y) {
-        const Sample* row[5];
-        for (int i = 0; i < 5; ++i) {
-            row[i] = sourceRow(f, y + i - 2);
-        }
-        std::uint8_t* out[3];
-        destinationRows(f, y, out);
-        const Sample* s = row[2];
-        // The row's greens, then its reds or blues, each every second column.
-        const int firstGreen = f.colour(2, y) == Green ? 2 : 3;
-        const int own = f.colour(firstGreen ^ 1, y);
-        for (int x = firstGreen; x < f.width - 2; x += 2) {
-            channelOf(f, out, Green, x) = s[x];
-        }
-        for (int x = firstGreen ^ 1; x < f.width - 2; x += 2) {
-            const std::int32_t c = s[x];
-            channelOf(f, out, own, x) = static_cast<Sample>(c);
-            const std::int32_t horizontal = std::abs(c - ((std::int32_t{s[x - 2]} + s[x + 2]) >> 1));
-            const std::int32_t vertical = std::abs(c - ((std::int32_t{row[0][x]} + row[4][x]) >> 1));
-            const std::int32_t lr = std::int32_t{s[x - 1]} + s[x + 1];
-            const std::int32_t ud = std::int32_t{row[1][x]} + row[3][x];
-            const std::int32_t along = horizontal < vertical ? lr : ud;
-            const std::int32_t green = horizontal == vertical ? (lr + ud) >> 2 : along >> 1;
-            channelOf(f, out, Green, x) = static_cast<Sample>(green);
-        }
-    }
-}
-
-// Red and blue of the interior from the colour differences (own colour minus green) of the neighbours. A red or
-// blue sample keeps its own colour, so the difference is the sample minus the green that the destination holds.
-template <class Sample>
-void interiorRedAndBlue(const Frame<Sample>& f) {
-    const int w = f.width;
-    std::vector<std::int32_t> ring(3 * static_cast<std::size_t>(w));
-    const auto differences = [&](int y) {
-        std::int32_t* d = ring.data() + static_cast<std::size_t>(y % 3) * w;
-        const Sample* s = sourceRow(f, y);
-        const std::uint8_t* green = f.dest[Green] + y * f.destPitch;
-        for (int x = 0; x < w; ++x) {
-            d[x] = std::int32_t{s[x]} - *reinterpret_cast<const Sample*>(green + x * f.pixelStep);
-        }
-    };
-    differences(1);
-    differences(2);
-    for (int y = 2; y < f.height - 2; ++y) {
-        differences(y + 1);
-        const std::int32_t* above = ring.data() + static_cast<std::size_t>((y - 1) % 3) * w;
-        const std::int32_t* here = ring.data() + static_cast<std::size_t>(y % 3) * w;
-        const std::int32_t* below = ring.data() + static_cast<std::size_t>((y + 1) % 3) * w;
-        std::uint8_t* out[3];
-        destinationRows(f, y, out);
-        // The colour of the row's red or blue samples, and that of the rows above and below.
-        const int rowColour = f.colour(2, y) == Green ? f.colour(3, y) : f.colour(2, y);
-        const int otherColour = rowColour == Red ? Blue : Red;
-        const int firstGreen = f.colour(2, y) == Green ? 2 : 3;
-        for (int x = firstGreen; x < w - 2; x += 2) {
-            const std::int32_t green = channelOf(f, out, Green, x);
-            channelOf(f, out, rowColour, x) =
-                static_cast<Sample>(addMeanDifference(green, here[x - 1] + here[x + 1], 1, f.maximum));
-            channelOf(f, out, otherColour, x) =
-                static_cast<Sample>(addMeanDifference(green, above[x] + below[x], 1, f.maximum));
-        }
-        for (int x = firstGreen ^ 1; x < w - 2; x += 2) {
-            const std::int32_t green = channelOf(f, out, Green, x);
-            const std::int32_t sum = above[x - 1] + above[x + 1] + below[x - 1] + below[x + 1];
-            channelOf(f, out, otherColour, x) = static_cast<Sample>(addMeanDifference(green, sum, 2, f.maximum));
-        }
-    }
-}
-
 template <class Sample>
 void edgeSensing(const Frame<Sample>& f) {
     const int w = f.width, h = f.height;
@@ -180,8 +83,20 @@ void edgeSensing(const Frame<Sample>& f) {
         }
     }
     if (w > 4 && h > 4) {
-        interiorGreen(f);
-        interiorRedAndBlue(f);
+        const edge::Frame frame{f.src,
+                                f.srcPitch,
+                                static_cast<std::uint32_t>(f.parity),
+                                {f.dest[0], f.dest[1], f.dest[2]},
+                                f.destPitch,
+                                f.pixelStep,
+                                w,
+                                h,
+                                f.maximum};
+        if constexpr (sizeof(Sample) == 1) {
+            edge::interior8(frame);
+        } else {
+            edge::interior16(frame);
+        }
     }
 }
 

@@ -151,6 +151,15 @@ TEST_F(LogMsgWriterTest, MovingToAnotherFileClosesTheFirst) {
     EXPECT_EQ(count(read(second), "test: moved"), 1u);
 }
 
+TEST_F(LogMsgWriterTest, CreatesTheLogsFolderForAFileInIt) {
+    std::filesystem::remove_all(logs());
+    LogMsgWriter writer("creator", kNoFlagsFile);
+    EXPECT_FALSE(LogMsgWriter::checkDebugFile("creator", nullptr));
+    writer.setOutputToFile((logs() + "/created.txt").c_str(), "none", LogMsgWriter::ffText, true);
+    EXPECT_EQ(writer.getOutputs(), uint32_t{LogMsgWriter::outDebug | LogMsgWriter::outFile});
+    EXPECT_TRUE(std::filesystem::exists(logs() + "/created.txt"));
+}
+
 TEST_F(LogMsgWriterTest, ListsTheFilesOfItsOwnFormat) {
     const std::string flags = writeFlags(
         writerElement("owner", R"(flags="10" outputmask="100" fileFormat="oxlog" outputfile="STDLOGDIR/owner")"));

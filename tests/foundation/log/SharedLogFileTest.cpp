@@ -67,6 +67,7 @@ TEST_F(SharedLogFile, ProcessesLoggingToOneFileLoseAndInterleaveNoLine) {
         "crowd", R"(flags="1" outputmask="100" fileFormat="text" outputfile="STDLOGDIR/crowd" clearFile="0")"));
     constexpr int kProcesses = 4;
     constexpr int kEntries = 300;
+    std::filesystem::remove(logs() + "/crowd.txt");  // the writers append to what they find
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (int p = 0; p < kProcesses; ++p) {
         children.push_back(std::make_unique<ChildProcess>([&, p](ChildProcess&) {

@@ -6,6 +6,7 @@
 
 #include "tests/imageproc/routines/Mosaic.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/InstructionSets.h"
 
 namespace ox {
 namespace {
@@ -99,17 +100,19 @@ void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth) {
     });
 }
 
-TEST(EdgeSensing, FollowsItsRulesOnRandomMosaics) {
+TEST(EdgeSensing, FollowsItsRulesOnRandomMosaicsOnEveryInstructionSet) {
     const test::DebugCapture quiet;
     std::vector<test::Shape> shapes(std::begin(test::kMosaicShapes), std::end(test::kMosaicShapes));
-    shapes.insert(shapes.end(), {{23, 11, 2}, {6, 6}});
-    for (const test::Shape shape : shapes) {
-        for (unsigned parity = 0; parity < 4; ++parity) {
-            expectEdgeSensing<Byte>(shape, parity, 8);
-            expectEdgeSensing<Word>(shape, parity, 12);
-            expectEdgeSensing<Word>(shape, parity, 16);
+    shapes.insert(shapes.end(), {{23, 11, 2}, {6, 6}, {5, 5}, {40, 7, 1}});
+    test::forEachInstructionSet([&] {
+        for (const test::Shape shape : shapes) {
+            for (unsigned parity = 0; parity < 4; ++parity) {
+                expectEdgeSensing<Byte>(shape, parity, 8);
+                expectEdgeSensing<Word>(shape, parity, 12);
+                expectEdgeSensing<Word>(shape, parity, 16);
+            }
         }
-    }
+    });
 }
 
 // A 7 x 7 mosaic of parity 1 with the value of each sample given by where it lies.

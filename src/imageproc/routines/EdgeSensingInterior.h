@@ -1,0 +1,24 @@
+// The interior of edge sensing, two pixels in from every edge, as vector kernels. Internal to the routine library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ox::edge {
+
+struct Frame {
+    const std::uint8_t* src;
+    int srcPitch;
+    std::uint32_t parity;
+    std::uint8_t* dest[3];  // red, green, blue channel of the first pixel
+    std::ptrdiff_t destPitch;
+    std::ptrdiff_t pixelStep;  // bytes
+    int width, height;
+    std::int32_t maximum;
+};
+
+// Reads the border that the frame's destination already holds. Needs a width and height of at least 5.
+void interior8(const Frame& frame);
+void interior16(const Frame& frame);
+
+}  // namespace ox::edge

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/os/Registry.h"
+#include "platform/properties/PropHandling.h"
+#include "tests/driverbase/DriverTesting.h"
+#include "tests/support/TestHome.h"
+
+namespace ox::test {
+namespace {
+
+// Where a setting goes: an XML file in the test's folder, or the user's native store.
+struct Store {
+    const char* label;
+    std::uint32_t flags;
+
+    std::string name(const std::string& base) const {
+        return flags == StorageFlag::Native ? base : (testHome() / (base + ".xml")).string();
+    }
+};
+
+class Settings : public ::testing::TestWithParam<Store> {
+public:
+    static CCompAccess setting(TestDriver& driver, const std::string& name) {
+        return driver.GetLists().settings.findChild(name);
+    }
+    static CCompAccess gain(TestDriver& driver, const std::string& name) {
+        return find(setting(driver, name), "RequestInfo/Gain_dB");
+    }
+    std::string name(const char* base) const { return GetParam().name(base + std::string(GetParam().label)); }
+    std::uint32_t flags() const { return GetParam().flags; }
+};
+
+TEST_P(Settings, DerivedSettingsSurviveSaveAndLoad) {
+    const std::string stored = name("Derived");
+    {
+        DriverFixture saving;
+        TestDriver& driver = saving.driver;
+        driver.createSettingFromBase("A", "Base");
+        driver.createSettingFromBase("B", "A");
+        gain(driver, "A").propWriteI(1);
+        gain(driver, "Base").propWriteI(0);
+        ASSERT_EQ(driver.SaveSettings(stored, flags(), StorageScope::User), Result::Ok);
+    }
+    DriverFixture loading;
+    TestDriver& driver = loading.driver;
+    driver.createSettingFromBase("C", "Base");
+    const CCompAccess selector = driver.control()[RequestControlEntry::Setting];
+    selector.propWriteI(static_cast<int>(setting(driver, "C").hObj()));
+
+    ASSERT_EQ(driver.LoadSettings(stored, flags(), StorageScope::User, true), Result::Ok);
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A", "B"}));
+    EXPECT_EQ(text(setting(driver, "A"), "BasedOn"), "Base");
+    EXPECT_EQ(text(setting(driver, "B"), "BasedOn"), "A");
+    EXPECT_EQ(gain(driver, "A").propReadI(), 1);
+    EXPECT_EQ(gain(driver, "B").propReadI(), 1);  // follows A
+    // "C" is gone: its request control falls back on "Base", and the dictionaries know only what exists.
+    EXPECT_EQ(selector.propReadFormatted(), "Base");
+    TranslationDict names;
+    selector.propGetTranslationDict(names);
+    EXPECT_EQ(names.size(), 3U);
+    const int number = driver.ImageRequestSingle(0);
+    EXPECT_EQ(driver.ImageRequestWaitFor(5000, 0), number);
+}
+
+TEST_P(Settings, ABadOrMissingSettingChangesNothing) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("C", "Base");
+    gain(driver, "C").propWriteI(1);
+
+    EXPECT_LT(driver.LoadSettings(name("Missing"), flags(), StorageScope::User, true), 0);
+
+    const std::string bad = name("Bad");
+    if (flags() == StorageFlag::Native) {
+        ASSERT_EQ(driver.SaveSettings(bad, flags(), StorageScope::User), Result::Ok);
+        const std::string key = "Software\\KORVANTIS\\Settings\\" + bad;
+        os::RegistryKey opened;
+        ASSERT_EQ(os::RegistryKey::currentUser().open(key, opened), os::kErrorSuccess);
+        ASSERT_EQ(opened.setValue("Content", os::RegistryValueType::Binary, "<PropList"), os::kErrorSuccess);
+    } else {
+        std::ofstream(bad) << "<PropList name=";
+    }
+    EXPECT_EQ(driver.LoadSettings(bad, flags(), StorageScope::User, true), PropError::InvalidFileContent);
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "C"}));
+    EXPECT_EQ(gain(driver, "C").propReadI(), 1);
+}
+
+TEST_P(Settings, SavingOnlyTheBaseSettingStoresTheValues) {
+    const std::string stored = name("OnlyBase");
+    {
+        DriverFixture saving;
+        gain(saving.driver, "Base").propWriteI(1);
+        ASSERT_EQ(saving.driver.SaveSettings(stored, flags(), StorageScope::User), Result::Ok);
+    }
+    DriverFixture loading;
+    ASSERT_EQ(loading.driver.LoadSettings(stored, flags(), StorageScope::User, false), Result::Ok);
+    EXPECT_EQ(gain(loading.driver, "Base").propReadI(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, Settings,
+                         ::testing::Values(Store{"Xml", StorageFlag::XmlFile}, Store{"Native", StorageFlag::Native}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SystemSettings, AreStoredUnderTheirOwnName) {
+    {
+        DriverFixture saving;
+        find(saving.driver.GetLists().system, "RequestCount").propWriteI(7);
+        ASSERT_EQ(saving.driver.SaveSystem("Sys"), Result::Ok);
+    }
+    EXPECT_EQ(phCheckStoredSetting("Sys_SYS", StorageFlag::Native, StorageScope::User), PropError::None);
+    DriverFixture loading;
+    EXPECT_EQ(loading.driver.LoadSystem("Sys"), Result::Ok);
+    EXPECT_EQ(loading.driver.GetRequestCount(), 7);
+    EXPECT_LT(loading.driver.LoadSystem("NoSuchSystem"), 0);
+}
+
+TEST(AutoLoad, SkipsWhenTheDeviceSaysNoLoad) {
+    DriverFixture fixture(DeviceOptions{.loadSettings = 1});
+    fixture.driver.AutoLoadSettings();
+    EXPECT_EQ(find(fixture.driver.GetInfoListHandle(), "LoadedSettings").propReadS(), "none");
+    EXPECT_TRUE(fixture.log.contains("No settings restored. Using Driver default."));
+}
+
+TEST(AutoLoad, TakesTheMostSpecificStoredSetting) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.AutoLoadSettings();
+    EXPECT_EQ(find(driver.GetInfoListHandle(), "LoadedSettings").propReadS(), "none");
+    EXPECT_TRUE(fixture.log.contains("No settings found. Using Driver default."));
+
+    const std::string product = find(fixture.device.GetDeviceListHandle(), "Product").propReadS();
+    ASSERT_EQ(driver.SaveSettings("TestFamily", StorageFlag::Native, StorageScope::Machine), Result::Ok);
+    ASSERT_EQ(driver.SaveSettings(product, StorageFlag::Native, StorageScope::User), Result::Ok);
+    driver.AutoLoadSettings();
+    EXPECT_EQ(find(driver.GetInfoListHandle(), "LoadedSettings").propReadS(), product);
+    EXPECT_TRUE(fixture.log.contains("Product specific setting with user scope restored(" + product + ")"));
+}
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(SettingHierarchies, AreCreatedParentsFirstAndOnlyFromTheBase) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingHierarchy({{"B", "A"}, {"A", "Base"}, {"C", "Base"}, {"X", "Y"}}, "Base");
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A", "B", "C"}));
+    EXPECT_EQ(text(driver.GetLists().settings.findChild("B"), "BasedOn"), "A");
+    EXPECT_EQ(text(driver.GetLists().settings.findChild("Base"), "BasedOn"), "Default");
+    // Every request control offers them.
+    TranslationDict names;
+    driver.control()[RequestControlEntry::Setting].propGetTranslationDict(names);
+    EXPECT_EQ(names.size(), 4U);
+    EXPECT_NE(errorOf([&] { driver.createSettingFromBase("D", "NoSuchBase"); }), 0);
+    EXPECT_FALSE(driver.GetLists().settings.findChild("D").compIsValid());
+}
+
+}  // namespace
+}  // namespace ox::test
