@@ -31,7 +31,6 @@ CImage::CImage(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint16_
     allocateIfNull();
 }
 
-
 void CImage::allocateIfNull() {
     if (pData == nullptr) {
         const std::size_t size = std::size_t{width} * height * bytesPerPixel;
@@ -110,11 +109,13 @@ Area whiteBalanceArea(WhiteBalanceAoiMode mode, const Area& user, int width, int
             break;
         case WhiteBalanceAoiMode::UseAoi:
             // A start beyond the image measures its last column or line.
-            clip(user.x, user.x < static_cast<std::uint32_t>(std::max(width, 0)) ? std::int64_t{user.width}
-                                                                                  : std::int64_t{width},
+            clip(user.x,
+                 user.x < static_cast<std::uint32_t>(std::max(width, 0)) ? std::int64_t{user.width}
+                                                                         : std::int64_t{width},
                  width, area.x, area.width);
-            clip(user.y, user.y < static_cast<std::uint32_t>(std::max(height, 0)) ? std::int64_t{user.height}
-                                                                                   : std::int64_t{height},
+            clip(user.y,
+                 user.y < static_cast<std::uint32_t>(std::max(height, 0)) ? std::int64_t{user.height}
+                                                                          : std::int64_t{height},
                  height, area.y, area.height);
             break;
         default:
@@ -172,7 +173,8 @@ void applyGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>&
     for (int lineType = 0; lineType < 2 && lineType < height; ++lineType) {
         std::array<Sample, 4> factors{};
         for (int x = 0; x < 4; ++x) {
-            factors[static_cast<std::size_t>(x)] = byPhase[static_cast<std::size_t>((parity ^ (x & 1) ^ (2 * lineType)) & 3)];
+            factors[static_cast<std::size_t>(x)] =
+                byPhase[static_cast<std::size_t>((parity ^ (x & 1) ^ (2 * lineType)) & 3)];
         }
         multiplyLineType<Sample>(mosaic.GetDataPtr() + std::ptrdiff_t{lineType} * pitch, pitch, width,
                                  (height - lineType + 1) / 2, factors, max);

@@ -9,11 +9,10 @@ namespace ox {
 
 CFltBayer::CFltBayer(BayerConverterHandle* converter, CImageLayout2D* unpackedImage)
     : CFltBase("BayerConversion", true), m_converter(converter), m_pUnpackedImage(unpackedImage) {
-    RegisterInputFormats({ibpfMono8, ibpfMono10, ibpfMono12, ibpfMono12Packed_V1, ibpfMono12Packed_V2, ibpfMono14,
-                          ibpfMono16});
+    RegisterInputFormats(
+        {ibpfMono8, ibpfMono10, ibpfMono12, ibpfMono12Packed_V1, ibpfMono12Packed_V2, ibpfMono14, ibpfMono16});
     SetOutputFormat(ibpfRGBx888Packed);
 }
-
 
 bool CFltBayer::IsLayoutSupported(const CImageLayout2D* image) const {
     return image != nullptr && image->HasAttribute(CImageLayout2D::baBayerMosaicParity) &&
@@ -128,10 +127,10 @@ void CFltBayer::SetNewGainOffset(const CImageLayout2D& source, const CImageLayou
                 } else {
                     m_converter->convertLinearRGB48(from, *measured);
                 }
-                const Area area = whiteBalanceArea(m_whiteBalanceAoiMode, m_whiteBalanceAoi, output.GetWidth(),
-                                                   output.GetHeight());
-                measureWhiteBalanceGains(*measured, area.x, area.y, area.width, area.height, &m_gains[0],
-                                         &m_gains[1], &m_gains[2]);
+                const Area area =
+                    whiteBalanceArea(m_whiteBalanceAoiMode, m_whiteBalanceAoi, output.GetWidth(), output.GetHeight());
+                measureWhiteBalanceGains(*measured, area.x, area.y, area.width, area.height, &m_gains[0], &m_gains[1],
+                                         &m_gains[2]);
                 m_boCalibrationDone = true;
             }
         }

@@ -32,7 +32,6 @@ CFltSharpen::CFltSharpen(CImageLayout2D* planarImage, CImageLayout2D* rgbImage)
     RegisterInputFormats({ibpfMono8, ibpfRGBx888Packed});
 }
 
-
 CImageLayout2D* CFltSharpen::DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) {
     m_size = {image->GetWidth(), image->GetHeight()};
     const TImageBufferPixelFormat format = image->GetPixelFormat();
@@ -66,10 +65,9 @@ void CFltSharpen::RGBx888Packed_YMethod(CDriver* driver, const CImageLayout2D& s
     const BufferInstallationScope colours(driver, m_pRGBImage, ibpfRGBx888Packed, width, height);
 
     // Four planes in the colour scratch (c), three in the planar one (p).
-    const std::array<Bytes, 4> c = {scratchPlane(*m_pRGBImage, 0, width, height),
-                                    scratchPlane(*m_pRGBImage, 1, width, height),
-                                    scratchPlane(*m_pRGBImage, 2, width, height),
-                                    scratchPlane(*m_pRGBImage, 3, width, height)};
+    const std::array<Bytes, 4> c = {
+        scratchPlane(*m_pRGBImage, 0, width, height), scratchPlane(*m_pRGBImage, 1, width, height),
+        scratchPlane(*m_pRGBImage, 2, width, height), scratchPlane(*m_pRGBImage, 3, width, height)};
     const std::array<Bytes, 3> p = {scratchPlane(*m_pPlanarImage, 0, width, height),
                                     scratchPlane(*m_pPlanarImage, 1, width, height),
                                     scratchPlane(*m_pPlanarImage, 2, width, height)};

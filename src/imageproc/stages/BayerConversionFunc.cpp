@@ -23,20 +23,24 @@ constexpr DictEntry kConversionModes[] = {{"Auto", BayerConversionMode::Auto},
                                           {"AdaptiveEdgeSensing", BayerConversionMode::AdaptiveEdgeSensing},
                                           {"PackedInterpolation", BayerConversionMode::PackedInterpolation},
                                           {"LinearPacked", BayerConversionMode::LinearPacked}};
-constexpr DictEntry kWhiteBalance[] = {
-    {"TungstenLamp", WhiteBalance::TungstenLamp}, {"HalogenLamp", WhiteBalance::HalogenLamp},
-    {"FluorescentLamp", WhiteBalance::FluorescentLamp}, {"DayLight", WhiteBalance::DayLight},
-    {"PhotoFlash", WhiteBalance::PhotoFlash}, {"BlueSky", WhiteBalance::BlueSky},
-    {"User1", WhiteBalance::User1}, {"User2", WhiteBalance::User2},
-    {"User3", WhiteBalance::User3}, {"User4", WhiteBalance::User4}};
+constexpr DictEntry kWhiteBalance[] = {{"TungstenLamp", WhiteBalance::TungstenLamp},
+                                       {"HalogenLamp", WhiteBalance::HalogenLamp},
+                                       {"FluorescentLamp", WhiteBalance::FluorescentLamp},
+                                       {"DayLight", WhiteBalance::DayLight},
+                                       {"PhotoFlash", WhiteBalance::PhotoFlash},
+                                       {"BlueSky", WhiteBalance::BlueSky},
+                                       {"User1", WhiteBalance::User1},
+                                       {"User2", WhiteBalance::User2},
+                                       {"User3", WhiteBalance::User3},
+                                       {"User4", WhiteBalance::User4}};
 constexpr DictEntry kCalibration[] = {{"Off", wbcOff},
                                       {"Calibrate Next Frame", wbcCalibrateNextFrame},
                                       {"!Calibrate Continuous", wbcCalibrateContinuous}};
 constexpr DictEntry kFilter[] = {
     {"Off", BayerSharpen::Off}, {"Sharpen", BayerSharpen::Sharpen}, {"!Sharpen Y", BayerSharpen::SharpenY}};
-constexpr DictEntry kAoiModes[] = {
-    {"Centered", WhiteBalanceAoiMode::Centered}, {"Full", WhiteBalanceAoiMode::Full},
-    {"UseAoi", WhiteBalanceAoiMode::UseAoi}};
+constexpr DictEntry kAoiModes[] = {{"Centered", WhiteBalanceAoiMode::Centered},
+                                   {"Full", WhiteBalanceAoiMode::Full},
+                                   {"UseAoi", WhiteBalanceAoiMode::UseAoi}};
 constexpr DictEntry kResults[] = {{"Unknown", WhiteBalanceResult::Unknown},
                                   {"OK", WhiteBalanceResult::OK},
                                   {"Unknown error", WhiteBalanceResult::UnknownError},
@@ -70,12 +74,13 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
         list.addInt(BayerEntry::ColorProcessing, "ColorProcessing")
             .dict(kColorProcessing)
             .value(defaultColorProcessing)
-            .doc("Defines the Bayer data processing mode of the driver. Whenever the driver encounters a Bayer data "
-                 "image it can be converted by this filter if this is desired.\nAuto: A driver specific default "
-                 "mode\nRaw: The Bayer data will NOT be converted\nColorBayer: The Bayer data will be converted into "
-                 "a color image\nColorBayerToMono: The Bayer data will be converted into a 'real' mono "
-                 "image\nRawToPlanes: The Bayer data will be converted into an image containing the 4 Bayer "
-                 "components as individual planes");
+            .doc(
+                "Defines the Bayer data processing mode of the driver. Whenever the driver encounters a Bayer data "
+                "image it can be converted by this filter if this is desired.\nAuto: A driver specific default "
+                "mode\nRaw: The Bayer data will NOT be converted\nColorBayer: The Bayer data will be converted into "
+                "a color image\nColorBayerToMono: The Bayer data will be converted into a 'real' mono "
+                "image\nRawToPlanes: The Bayer data will be converted into an image containing the 4 Bayer "
+                "components as individual planes");
     list.addInt(BayerEntry::BayerConversionMode, "BayerConversionMode")
         .dict(kConversionModes)
         .value(BayerConversionMode::Auto)
@@ -83,8 +88,9 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
     const IntBuilder whiteBalance = list.addInt(BayerEntry::WhiteBalance, "WhiteBalance")
                                         .dict(kWhiteBalance)
                                         .value(WhiteBalance::User1)
-                                        .doc("Defines the gain factors to apply to the image during the Bayer to "
-                                             "color conversion")
+                                        .doc(
+                                            "Defines the gain factors to apply to the image during the Bayer to "
+                                            "color conversion")
                                         .level(kLevel1);
     const IntBuilder calibration = list.addInt(BayerEntry::WhiteBalanceCalibration, "WhiteBalanceCalibration")
                                        .dict(kCalibration)
@@ -99,8 +105,9 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
 
     const ListBuilder saturation =
         list.addList(BayerEntry::Saturation, "Saturation", kHiddenList)
-            .doc("Saturation property can be used only with PixelFormat YUV422Packed during Bayer conversion(These "
-                 "features have been declared deprecated. Use 'ColorTwist' filter instead)");
+            .doc(
+                "Saturation property can be used only with PixelFormat YUV422Packed during Bayer conversion(These "
+                "features have been declared deprecated. Use 'ColorTwist' filter instead)");
     saturation.addInt(0, "Mode", kHiddenProperty)
         .dict(kOffOn)
         .value(0)
@@ -119,13 +126,12 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
     m_caWhiteBalanceParameter = createProfileTemplate();
     std::array<CCompAccess, kUserProfileCount> profiles;
     for (int i = 0; i < kUserProfileCount; ++i) {
-        profiles[static_cast<std::size_t>(i)] = CComponentList::AddCopy(
-            list, m_caWhiteBalanceParameter, "WhiteBalanceSettings-" + std::to_string(i + 1),
-            profileEntry(static_cast<int>(WhiteBalance::User1) + i));
+        profiles[static_cast<std::size_t>(i)] =
+            CComponentList::AddCopy(list, m_caWhiteBalanceParameter, "WhiteBalanceSettings-" + std::to_string(i + 1),
+                                    profileEntry(static_cast<int>(WhiteBalance::User1) + i));
     }
 
-    const CCompAccess changed =
-        RegisterHandler("BayerConversionPropChangedStub@ii", Handler{&PropChangedStub, this});
+    const CCompAccess changed = RegisterHandler("BayerConversionPropChangedStub@ii", Handler{&PropChangedStub, this});
     colorProcessing.compLink(changed);
     whiteBalance.compLink(changed);
     calibration.compLink(changed);
@@ -151,10 +157,7 @@ CCompAccess CBayerConversionFunc::createProfileTemplate() const {
     IntBuilder(aoi.child(AoiEntry::X)).min(0).value(295).doc("The X-offset of the AOI used for white balancing");
     IntBuilder(aoi.child(AoiEntry::Y)).min(0).value(215).doc("The Y-offset of the AOI used for white balancing");
     IntBuilder(aoi.child(AoiEntry::W)).range(0, 100000).value(50).doc("The width of the AOI used for white balancing");
-    IntBuilder(aoi.child(AoiEntry::H))
-        .range(0, 100000)
-        .value(50)
-        .doc("The height of the AOI used for white balancing");
+    IntBuilder(aoi.child(AoiEntry::H)).range(0, 100000).value(50).doc("The height of the AOI used for white balancing");
     aoi.levelForAll(kLevel2);
     profile.addDouble(WhiteBalanceEntry::TotalGain, "TotalGain")
         .format("%.3f")
@@ -306,10 +309,9 @@ void CBayerConversionFunc::ApplyWhiteBalanceSettings(CData& data, const CProcHea
         }
         data.m_bayer.SetGainOffsetParameters(calibration, red, green, blue, offset, totalGain);
         const CCompAccess aoi = profile[WhiteBalanceEntry::WBAoi].compFirstChild();
-        data.m_bayer.SetWhiteBalanceAoi(aoi[AoiEntry::X].propReadI<std::uint32_t>(),
-                                        aoi[AoiEntry::Y].propReadI<std::uint32_t>(),
-                                        aoi[AoiEntry::W].propReadI<std::uint32_t>(),
-                                        aoi[AoiEntry::H].propReadI<std::uint32_t>());
+        data.m_bayer.SetWhiteBalanceAoi(
+            aoi[AoiEntry::X].propReadI<std::uint32_t>(), aoi[AoiEntry::Y].propReadI<std::uint32_t>(),
+            aoi[AoiEntry::W].propReadI<std::uint32_t>(), aoi[AoiEntry::H].propReadI<std::uint32_t>());
     }
     data.m_bayer.SetWhiteBalanceAoiMode(profile[WhiteBalanceEntry::WBAoiMode].propReadI<WhiteBalanceAoiMode>());
 }

@@ -61,7 +61,7 @@ private:
         CFltBayer m_bayer;
         CFltSharpen m_sharpen;
         CCompAccess m_caWhiteBalanceSettings = CCompAccess::invalid();  // "WBAoiMode" of the last profile used
-        std::uint32_t m_lastChangeCount = 0xFFFFFFFF;  // of the "ImageProcessing" list last read
+        std::uint32_t m_lastChangeCount = 0xFFFFFFFF;                   // of the "ImageProcessing" list last read
 
         USAGE_NAMED(CData, "CBayerConversionFunc_CData")
     };

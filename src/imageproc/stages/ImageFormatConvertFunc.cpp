@@ -47,14 +47,16 @@ CImageFormatConvertFunc::CImageFormatConvertFunc(CDriver* driver) : FilterStage(
             CImageLayout2D::GetPixelFormatAsString_Stripped(ToBufferFormat(static_cast<int>(code))), code);
     }
     pixelFormat.value(DestinationFormat::Auto)
-        .doc("Defines the pixel format of the buffer as it will be delivered to the user application. This can "
-             "differ from the format the capturing device uses to transfer the image data into the host systems "
-             "memory if needed.");
+        .doc(
+            "Defines the pixel format of the buffer as it will be delivered to the user application. This can "
+            "differ from the format the capturing device uses to transfer the image data into the host systems "
+            "memory if needed.");
 }
 
 int CImageFormatConvertFunc::Prepare(CProcHead* request) {
     CFltFormatConvert& filter = GetFilter(request);
-    const int code = request->GetImageDestinationList().compFirstChild()[ImageDestinationEntry::PixelFormat].propReadI();
+    const int code =
+        request->GetImageDestinationList().compFirstChild()[ImageDestinationEntry::PixelFormat].propReadI();
     const TImageBufferPixelFormat destination = ToBufferFormat(code);
     CPrepareMsg& message = request->m_prepareMsg;
     message.m_destinationFormat = destination;

@@ -64,8 +64,8 @@ std::string GetChannelListDescription(int channel, bool withBayer) {
     std::string text;
     switch (channel) {
         case 0:
-            text = std::string("GREY channel for MONO images, the RED channel for RGB") + (withBayer ? " or bayer" : "") +
-                   " images or the Y channel for YUV images";
+            text = std::string("GREY channel for MONO images, the RED channel for RGB") +
+                   (withBayer ? " or bayer" : "") + " images or the Y channel for YUV images";
             break;
         case 1:
             text = std::string("GREEN channel for RGB images") +
