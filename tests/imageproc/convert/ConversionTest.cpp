@@ -355,3 +355,30 @@ TEST(FormatConversion, RefusesADestinationOfAnotherSize) {
 
 }  // namespace
 }  // namespace ox
+
+namespace ox {
+namespace {
+
+TEST(FormatConversion, FourByteColourGivesTheBytesOfThreeByteColour) {
+    std::mt19937 random(9);
+    test::TestImage rgbx(ibpfRGBx888Packed, 83, 3, 4);
+    rgbx.randomise(random, 8);
+    test::TestImage rgb(ibpfRGB888Packed, 83, 3);
+    BandMemory memory;
+    const auto convert = [&](test::TestImage& from, test::TestImage& to) {
+        convertImage(from.layout(), *findFormatTraits(from.layout().GetPixelFormat()), to.layout(),
+                     *findFormatTraits(to.layout().GetPixelFormat()), memory);
+    };
+    convert(rgbx, rgb);
+    for (const TImageBufferPixelFormat format : {ibpfMono8, ibpfBGR888Packed, ibpfYUV444Packed}) {
+        SCOPED_TRACE(CImageLayout2D::GetPixelFormatAsString(format));
+        test::TestImage fromFour(format, 83, 3);
+        test::TestImage fromThree(format, 83, 3);
+        convert(rgbx, fromFour);
+        convert(rgb, fromThree);
+        EXPECT_EQ(fromFour.bytes(), fromThree.bytes());
+    }
+}
+
+}  // namespace
+}  // namespace ox
