@@ -352,7 +352,7 @@ Band subsample(const Band& yuv, BandMemory& memory) {
     result.planes[1] = memory.takePlane(yuv.depth);
     withSampleType(yuv.depth, [&]<class Sample>(Sample) {
         checkConversion(prim::subsampleChroma<Sample>(readOnly<Sample>(yuv.planes[1]), readOnly<Sample>(yuv.planes[2]),
-                                                      result.plane<Sample>(1), prim::Rounding::Nearest),
+                                                      result.plane<Sample>(1), prim::Rounding::Down),
                         "subsampleChroma");
     });
     return result;

@@ -121,8 +121,8 @@ void expectConverted(const TestImage& source, const Format& from, const TestImag
                 } else {
                     const auto first = expectation.convert(source.read(pair, y));
                     const auto second = expectation.convert(source.read(pair + 1, y));
-                    wanted[1] = std::floor((first[1] + second[1] + 1) / 2);
-                    wanted[2] = std::floor((first[2] + second[2] + 1) / 2);
+                    wanted[1] = std::floor((first[1] + second[1]) / 2);
+                    wanted[2] = std::floor((first[2] + second[2]) / 2);
                 }
             }
             for (int c = 0; c < components; ++c) {
