@@ -164,9 +164,9 @@ int SensorServices::set_capture_pars(const int* first, const int* second, const 
 CCompAccess SensorServices::FindProperty(const std::string& list, const std::string& path,
                                          const std::string& name) const {
     const CCompAccess base = m_settingsBase ? m_settingsBase() : CCompAccess::invalid();
-    const CCompAccess owner = base.compFind(list);
+    const CCompAccess owner = base.findChild(list);
     const CCompAccess within = path.empty() ? owner : owner.compFindByPath(path);
-    return within.compFind(name);
+    return within.findChild(name);
 }
 
 int SensorServices::changeProperty(const char* origin, const std::string& list, const std::string& path,
