@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <list>
+
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "driverbase/Driver.h"
@@ -16,8 +18,13 @@ inline bool isLocked(const CImageLayout2D& image) {
     return image.GetBuffer() != nullptr && image.GetBuffer()->IsLocked();
 }
 
+// An image whose buffer has gone back has none.
 template <class Sample>
 std::vector<Sample> samplesOf(const CImageLayout2D& image) {
+    if (image.GetDataPtr() == nullptr) {
+        ADD_FAILURE() << "no pixels";
+        return {};
+    }
     std::vector<Sample> samples(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() *
                                 static_cast<std::size_t>(image.GetBytesPerPixel()) / sizeof(Sample));
     const std::size_t rowBytes = samples.size() * sizeof(Sample) / static_cast<std::size_t>(image.GetHeight());
@@ -42,9 +49,9 @@ public:
     // An image of these samples, row after row, in a buffer of the driver's; a mosaic when parity is not negative.
     template <class Sample>
     CImageLayout2D& image(TImageBufferPixelFormat format, int width, int height, const std::vector<Sample>& samples,
-                          int parity = -1) {
+                          int parity = -1, const BufferOptions& options = {}) {
         CImageLayout2D& layout = m_images.emplace_back(format);
-        driver.InstallBuffer(&layout, format, width, height);
+        driver.InstallBuffer(&layout, format, width, height, options);
         const std::size_t bytes = std::min<std::size_t>(layout.GetSize(), samples.size() * sizeof(Sample));
         std::memcpy(layout.GetDataPtr(), samples.data(), bytes);
         if (parity >= 0) {
