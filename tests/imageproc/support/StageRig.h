@@ -1,4 +1,4 @@
-// A driver with a loose request that uses the driver's first setting, for running filters and stages by hand
+// A driver with a loose request, for running filters and stages by hand
 // without the worker thread. Images get locked buffers from the driver, as captured ones do.
 #pragma once
 
@@ -38,9 +38,14 @@ std::vector<Sample> samplesOf(const CImageLayout2D& image) {
 class StageRig : public DriverFixture {
 public:
     StageRig() : request(CComponentList::AddCopy(m_requests, driver.GetRequestTemplateHandle(), "Request"), &driver) {
-        request.SetRequestControl(driver.GetLists().requestControls.child(0));
-        request.UpdateFromRequestControl();
         log.take();
+    }
+
+    // Has the request use the driver's first setting. Once the stages have published their features, since the
+    // request finds them as they are when it first sees the setting.
+    void useFirstSetting(CProcHead& which) {
+        which.SetRequestControl(driver.GetLists().requestControls.child(0));
+        which.UpdateFromRequestControl();
     }
 
     // An entry of the request's "ImageProcessing" list.
