@@ -84,6 +84,24 @@ void swap(ImageView<const Sample> src, ImageView<Sample> dst, const std::array<i
 }
 
 template <ChannelOrder Order>
+void widenToFour(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
+    for (int y = 0; y < src.height; ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        forEachVector<std::uint8_t>(src.width, [&](auto d, std::size_t x) HWY_ATTR {
+            hn::Vec<decltype(d)> a, b, c, first, second, third, fourth;
+            hn::LoadInterleaved3(d, in + 3 * x, a, b, c);
+            hn::LoadInterleaved4(d, out + 4 * x, first, second, third, fourth);
+            if constexpr (Order == ChannelOrder::Same) {
+                hn::StoreInterleaved4(a, b, c, fourth, d, out + 4 * x);
+            } else {
+                hn::StoreInterleaved4(c, b, a, fourth, d, out + 4 * x);
+            }
+        });
+    }
+}
+
+template <ChannelOrder Order>
 void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
     constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
 #if HWY_TARGET != HWY_SCALAR
@@ -219,6 +237,31 @@ Status swapChannelsKeepingFourth(ImageView<const std::uint8_t> src, ImageView<st
     return swapInto<std::uint8_t, 4, 3>(src, dst, order);
 }
 
+template <class Sample>
+Status fillChannel(ImageView<Sample> dst, int channels, Sample value) {
+    Status status = validate(dst);
+    if (status == Status::Ok && channels < 1) {
+        status = Status::BadSize;
+    }
+    for (int y = 0; status == Status::Ok && y < dst.height; ++y) {
+        Sample* out = dst.row(y);
+        for (std::ptrdiff_t x = 0; x < dst.width; ++x) {
+            out[x * channels] = value;
+        }
+    }
+    return status;
+}
+
+Status widenToFour(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order) {
+    const Status status = validate(src, dst);
+    if (status == Status::Ok) {
+        const auto kernel = order == ChannelOrder::Same ? OX_DISPATCH(widenToFour<ChannelOrder::Same>)
+                                                        : OX_DISPATCH(widenToFour<ChannelOrder::Reversed>);
+        kernel(src, dst);
+    }
+    return status;
+}
+
 Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order) {
     const Status status = validate(src, dst);
     if (status == Status::Ok) {
@@ -240,6 +283,7 @@ Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst
     template Status fill(ImageView<Sample>, Sample);                                   \
     template Status copy(ImageView<const Sample>, ImageView<Sample>);                  \
     template Status copyChannel(ImageView<const Sample>, int, ImageView<Sample>, int); \
+    template Status fillChannel(ImageView<Sample>, int, Sample);                       \
     OX_INSTANTIATE_PACKED(Sample, 2);                                                  \
     OX_INSTANTIATE_PACKED(Sample, 3);                                                  \
     OX_INSTANTIATE_PACKED(Sample, 4);                                                  \

@@ -6,6 +6,8 @@
 
 namespace ox::prim {
 
+enum class ChannelOrder { Same, Reversed };
+
 template <class Sample>
 Status fill(ImageView<Sample> dst, Sample value);
 
@@ -29,8 +31,6 @@ Status merge(const Planes<const Sample, Channels>& src, ImageView<Sample> dst);
 // The same for the first three channels of four.
 Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst);
 
-enum class ChannelOrder { Same, Reversed };
-
 // Channel i of each destination pixel takes channel order[i] of the source pixel, for 3 or 4 channels. Source and
 // destination may also be the same image. An order outside 0 to Channels - 1 is a bad size.
 template <class Sample, std::size_t Channels>
@@ -39,6 +39,14 @@ Status swapChannels(ImageView<const Sample> src, ImageView<Sample> dst, const st
 // The same for the first three channels of four; the fourth of the destination keeps its value.
 Status swapChannelsKeepingFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst,
                                  const std::array<int, 3>& order);
+
+// Sets one channel of an image of `channels` samples a pixel. The view points at that channel's sample of the
+// first pixel, as for copyChannel.
+template <class Sample>
+Status fillChannel(ImageView<Sample> dst, int channels, Sample value);
+
+// Copies an image of three channels into the first three of four; the fourth keeps its value.
+Status widenToFour(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order);
 
 // Copies the first three channels of four into an image of three.
 Status dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst, ChannelOrder order);

@@ -122,6 +122,7 @@ public:
     // the worker thread. The two values are the device's to interpret.
     int ImageRequestReset(std::uint32_t first, std::uint32_t second);
     int ResetStatistics();
+    std::uint32_t GetWorkerPriority() const;
     // Whether a thread waits in ImageRequestWaitFor for that result queue at this moment.
     bool HasResultWaiter(int resultQueue) const;
 

@@ -4,6 +4,7 @@
 
 #include "driverbase/Driver.h"
 #include "driverbase/image/ImageBuffer.h"
+#include "foundation/Library.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/PropertyScopes.h"
@@ -22,9 +23,8 @@ constexpr int kMaxRequestCount = 32767;
 constexpr int kMaxMemoryInitValue = 65535;
 constexpr int kDefaultWorkerPriority = 6;
 
-// The file version of a loaded module.
-std::string moduleVersion(const std::string& /*moduleName*/) {
-    return {};
+std::string moduleVersion(const std::string& moduleName) {
+    return getModuleVersionString(moduleName.c_str());
 }
 
 }  // namespace

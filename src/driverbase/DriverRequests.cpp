@@ -139,6 +139,10 @@ int CDriver::ImageRequestReset(std::uint32_t first, std::uint32_t second) {
     return m_scheduler->reset(first, second);
 }
 
+std::uint32_t CDriver::GetWorkerPriority() const {
+    return m_scheduler->priority();
+}
+
 bool CDriver::HasResultWaiter(int resultQueue) const {
     return m_scheduler->hasResultWaiter(resultQueue);
 }

@@ -56,6 +56,9 @@ public:
     RequestMode GetRequestMode() const;
     int GetResultQueue() const { return m_resultQueue; }
 
+    // A flag of the request that nothing in the driver core sets.
+    bool GetStateFlag() const { return false; }
+
     // Whether the setting is another one than at this request's last Prepare, or has been changed since.
     bool HasSettingChanged() const { return m_settingChanged; }
     // The first entry of the setting: index it to reach the others.

@@ -31,11 +31,6 @@ struct RequestArray::Slot {
     std::unique_ptr<CProcHead> head;
 };
 
-void RequestArray::GiveBack::operator()(CProcHead* request) const {
-    request->SetRequestState(RequestState::Ready, RequestState::Capturing, true);
-    array->unlock(request->GetRequestNr());
-}
-
 RequestArray::RequestArray(CDriver& driver) : m_driver(driver) {}
 
 RequestArray::~RequestArray() = default;

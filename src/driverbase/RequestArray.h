@@ -23,12 +23,6 @@ bool IsAligned(std::uint64_t value, std::uint64_t alignment);
 
 class RequestArray {
 public:
-    struct GiveBack {
-        void operator()(CProcHead* request) const;
-        RequestArray* array;
-    };
-    // A waiting request that becomes free again unless it is released into the request queue.
-    using Claim = std::unique_ptr<CProcHead, GiveBack>;
     using HeadFactory = std::function<std::unique_ptr<CProcHead>(CCompAccess requestList)>;
 
     explicit RequestArray(CDriver& driver);
@@ -41,7 +35,6 @@ public:
     // Takes that request, or for a negative number the one that has been free the longest, and gives
     // it the state. Null when no request at all is free; throws ERequest when the one named is not.
     CProcHead* LockRequest(int requestNr, RequestState state);
-    Claim claim(int requestNr) { return Claim(LockRequest(requestNr, RequestState::Waiting), {this}); }
 
     // Frees a request that is ready, or one that is being configured after taking over its user buffer.
     int unlock(int requestNr);

@@ -41,15 +41,29 @@ std::uint32_t RequestScheduler::WorkerThreadEntry(void* scheduler) {
 }
 
 void RequestScheduler::EndWorkerThread() {
-    const std::lock_guard lock(m_threadLock);
-    m_running = false;
+    {
+        // Not held while the worker ends: it may change the priority itself on its way out.
+        const std::lock_guard lock(m_threadLock);
+        if (m_ended) {
+            return;
+        }
+        m_ended = true;
+        m_running = false;
+    }
     post(CRQItem(_fctRequestUnlocked));  // so that the worker need not wait out its time-out first
     m_thread.end(kInfiniteTimeout);
 }
 
 void RequestScheduler::setPriority(int priority) {
     const std::lock_guard lock(m_threadLock);
-    m_thread.setPriority(priority);
+    if (!m_ended) {
+        m_thread.setPriority(static_cast<std::uint32_t>(priority));
+    }
+}
+
+std::uint32_t RequestScheduler::priority() const {
+    const std::lock_guard lock(m_threadLock);
+    return m_thread.getPriority();
 }
 
 bool RequestScheduler::postRequest(CProcHead* request) {
@@ -104,17 +118,27 @@ int RequestScheduler::reset(std::uint32_t first, std::uint32_t second) {
 
 void RequestScheduler::waitForEndOfClear() {
     std::unique_lock lock(m_clearLock);
-    m_clearEnded.wait(lock, [this] { return !m_clearing || !m_running; });
+    m_clearEnded.wait(lock, [this] { return !m_clearing || m_clearDetached || !m_running; });
 }
 
 void RequestScheduler::setClearing(bool clearing) {
     {
         const std::lock_guard lock(m_clearLock);
         m_clearing = clearing;
+        m_clearDetached = false;
     }
     if (!clearing) {
         m_clearEnded.notify_all();
     }
+}
+
+void RequestScheduler::detachClear() {
+    {
+        const std::lock_guard lock(m_clearLock);
+        m_clearDetached = true;
+    }
+    m_clearEnded.notify_all();
+    releaseDoneEvents();
 }
 
 RequestScheduler::Queue* RequestScheduler::WaitForWork(std::uint32_t timeout_ms, bool acceptRequests) {
@@ -277,12 +301,13 @@ void RequestScheduler::beginClear(const CRQItem& item) {
     CheckEndOfClearQueue();
     survive("Memory statistics", [&] { m_driver.GetMemoryManager().UpdateStatistics(); });
     if (m_clearing) {
-        // A device that is gone may keep its requests until it comes back; whoever reset need not wait for that.
+        // A device that is gone may keep its requests until it comes back; whoever reset, or waits to
+        // queue a request, need not wait for that.
         CDeviceFuncObj* device = m_driver.GetDeviceFuncObj();
         bool present = true;
         survive("CanProcessRequests", [&] { present = device == nullptr || device->CanProcessRequests(); });
         if (!present) {
-            releaseDoneEvents();
+            detachClear();
         }
     }
 }

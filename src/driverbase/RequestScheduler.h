@@ -37,6 +37,7 @@ public:
     bool isRunning() const { return m_running; }
     bool onWorkerThread() const { return std::this_thread::get_id() == m_workerId.load(); }
     void setPriority(int priority);
+    std::uint32_t priority() const;
 
     // A prepared request; it waits until the device can take it. False when the worker has ended.
     bool postRequest(CProcHead* request);
@@ -52,7 +53,8 @@ public:
     // last request; so does this call.
     int reset(std::uint32_t first, std::uint32_t second);
     bool isClearing() const { return m_clearing; }
-    // Returns when no clear is in progress, or when the worker has ended.
+    // Returns when no clear is in progress, when the clear only waits for a device that has gone, or
+    // when the worker has ended.
     void waitForEndOfClear();
     // For the worker itself, which cannot post to itself and wait.
     void sendDeviceControl(TDeviceControl event, void* parameter) { SendDeviceControl(event, &parameter, 1); }
@@ -83,6 +85,8 @@ private:
     void CheckEndOfClearQueue();
     void releaseDoneEvents();
     void setClearing(bool clearing);
+    // Lets the callers go while the clear still waits for requests in the device.
+    void detachClear();
     void leave();
     // Runs a step of the worker's and logs what it throws: the worker must go on.
     template <class Step>
@@ -97,6 +101,7 @@ private:
     Queue m_deviceQueue{Queue::kUnlimited, &m_queueEvent};
     std::vector<Queue> m_resultQueues;
     std::atomic<bool> m_clearing = false;
+    bool m_clearDetached = false;  // under the lock
     std::mutex m_clearLock;
     std::condition_variable m_clearEnded;
 
@@ -108,7 +113,8 @@ private:
 
     std::atomic<bool> m_running = false;
     std::atomic<std::thread::id> m_workerId;
-    std::mutex m_threadLock;  // the priority may be changed from several threads
+    mutable std::mutex m_threadLock;  // the priority may be changed from several threads
+    bool m_ended = false;             // the thread has been ended and is not started again
     CThread m_thread;
 };
 

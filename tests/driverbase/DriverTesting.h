@@ -18,6 +18,7 @@
 #include "foundation/Event.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/Thread.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/PropertyTesting.h"
 
@@ -68,7 +69,8 @@ constexpr int kImageHeight = 4;
 
 class TestHead final : public CDeviceFuncObj {
 public:
-    explicit TestHead(CDriver* driver) : CDeviceFuncObj(driver) {
+    explicit TestHead(CDriver* driver, bool failToInitialise = false)
+        : CDeviceFuncObj(driver), m_failToInitialise(failToInitialise) {
         driver->createEventSubsystem();
         driver->EventRegister(detPnPArrival, &arrival);
         driver->EventRegister(detPnPRemoval, &removal);
@@ -94,6 +96,18 @@ public:
     }
 
     bool CanProcessRequests() override { return accept.load(); }
+    // Describes the image that a capture would give, and lets the chain behind have its say.
+    int PrepareSettingLayout(CProcHead* request) override {
+        CImageLayout2D* layout = &GetData<CDeviceFuncData>(request).m_settingLayout;
+        GetDriver()->InstallBuffer(layout, ibpfMono8, kImageWidth, kImageHeight);
+        request->m_pImageLayout = layout;
+        return CFuncObj::PrepareSettingLayout(request);
+    }
+    void InitExternalListAccess(CCompAccess) override {
+        if (m_failToInitialise) {
+            throw EDriver("The device cannot be reached", Result::DeviceRemoved);
+        }
+    }
     int GetSensorColorMode(CCompAccess) override { return 1; }
 
     int DeviceControl(TDeviceControl event, void*, std::size_t) override {
@@ -163,6 +177,7 @@ public:
 private:
     std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CDeviceFuncData>(); }
 
+    const bool m_failToInitialise;
     std::mutex m_heldLock;
     std::deque<CProcHead*> m_held;
     std::vector<TDeviceControl> controls;
@@ -171,8 +186,10 @@ private:
 
 class TestDriver : public CDriver {
 public:
-    explicit TestDriver(FakeDevice& device) : CDriver(&device) {
-        auto head = std::make_unique<TestHead>(this);
+    // `deviceInfo`: the driver adds information of its own to every request, as a camera's does.
+    explicit TestDriver(FakeDevice& device, bool failToInitialise = false, bool deviceInfo = false)
+        : CDriver(&device), m_deviceInfo(deviceInfo) {
+        auto head = std::make_unique<TestHead>(this, failToInitialise);
         m_head = head.get();
         Start(std::move(head), [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
     }
@@ -198,6 +215,18 @@ public:
         return callStub(handler<&TestDriver::DriverLoadSettings>(static_cast<CDriver*>(this)), parameters);
     }
 
+protected:
+    void CreateRequestInfoDefinitions(CCompAccess requestTemplate, PropertyDefinitions& definitions) override {
+        if (m_deviceInfo) {
+            ListBuilder(requestTemplate.child(RequestEntry::Info))
+                .addInt(RequestInfoEntry::FirstDeviceSpecific, "TransferDelay_us",
+                        CompFlag::ReadOnly | CompFlag::Hidden)
+                .value(-1);
+            definitions[static_cast<int>(RequestInfoEntry::FirstDeviceSpecific)] = {"TransferDelay_us",
+                                                                                    CompFlag::Normal, true};
+        }
+    }
+
 private:
     static int callStub(Handler target, std::vector<TaggedValue>& parameters) {
         const TaggedValue self = TaggedValue::ofPointer(target.object);
@@ -205,6 +234,7 @@ private:
             target.function(kInvalidHandle, kInvalidHandle, &self, 1, parameters.data(), parameters.size()));
     }
 
+    const bool m_deviceInfo;
     TestHead* m_head = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "imageproc/routines/FixedPoint.h"
+#include "imageproc/routines/FixedPointInterior.h"
 
 namespace ox {
 
@@ -212,18 +213,49 @@ void walk(const Mosaic& m, std::uint8_t* dst, int dstPitch, const PerSample& per
     }
 }
 
+// The same with the inner samples of the inner rows, which no border rule touches, left to `innerRow`.
+template <class PerSample, class InnerRow, class RowDone>
+void walk(const Mosaic& m, std::uint32_t parity, std::uint8_t* dst, int dstPitch, const PerSample& perSample,
+          const InnerRow& innerRow, const RowDone& rowDone) {
+    for (int y = 0; y < m.height; ++y) {
+        std::uint8_t* row = dst + std::ptrdiff_t{y} * dstPitch;
+        const bool inner = y > 0 && y < m.height - 1 && m.width > 2;
+        for (int x = 0; x < m.width; x = inner && x == 0 ? m.width - 1 : x + 1) {
+            perSample(Site{m, x, y}, row, x);
+        }
+        if (inner) {
+            const std::uint8_t* here = m.src + std::ptrdiff_t{y} * m.pitch;
+            innerRow(fixed::Row{here - m.pitch, here, here + m.pitch, row, m.width,
+                                parity ^ (2 * (static_cast<std::uint32_t>(y) & 1))});
+        }
+        rowDone(row);
+    }
+}
+
 struct Chroma {
     std::int64_t u[3];  // blue, green, red
     std::int64_t v[3];
 };
 
+// c x weight in steps of 1/1024, truncated. Weights beyond +-1024 are held there, and one not a number counts as 0.
 std::int32_t weighted(double coefficient, float weight) {
-    return static_cast<std::int32_t>(coefficient * static_cast<double>(weight) * 1024.0);
+    const double value = coefficient * static_cast<double>(weight) * 1024.0;
+    return value == value ? static_cast<std::int32_t>(std::clamp(value, -1048576.0, 1048576.0)) : 0;
 }
 
 Chroma chroma(float weightU, float weightV) {
     return {{weighted(0.436, weightU), weighted(-0.289, weightU), weighted(-0.147, weightU)},
             {weighted(-0.1, weightV), weighted(-0.515, weightV), weighted(0.615, weightV)}};
+}
+
+fixed::Constants vectorConstants(const ColourGains& gains, const Chroma* yuv) {
+    fixed::Constants k{};
+    for (int colour = Blue; colour <= Red; ++colour) {
+        k.gain[colour] = static_cast<std::int32_t>(gains.g[colour]);
+        k.u[colour] = yuv != nullptr ? static_cast<std::int32_t>(yuv->u[colour]) : 0;
+        k.v[colour] = yuv != nullptr ? static_cast<std::int32_t>(yuv->v[colour]) : 0;
+    }
+    return k;
 }
 
 void refreshConstants(std::uint32_t parity, const ColourGains& gains, const Chroma* yuv) {
@@ -259,9 +291,7 @@ void linearBayerToMono8_luma(std::uint32_t parity, float gainR, float gainG, flo
     if (!usable(parity, width, height)) {
         return;
     }
-    const auto weight = [](double coefficient, float gain) {
-        return std::int64_t{static_cast<std::int32_t>(coefficient * static_cast<double>(gain) * 1024.0)};
-    };
+    const auto weight = [](double coefficient, float gain) { return std::int64_t{weighted(coefficient, gain)}; };
     const std::int64_t w[3] = {weight(0.114, gainB), weight(0.587, gainG), weight(0.299, gainR)};
     walk(Mosaic{src, srcPitch, width, height}, dst, dstPitch, [&](const Site& site, std::uint8_t* row, int x) {
         std::int64_t sum = 0;
@@ -278,12 +308,16 @@ void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, flo
         return;
     }
     const ColourGains gains = colourGains(gainR, gainG, gainB);
-    walk(Mosaic{src, srcPitch, width, height}, dst, dstPitch, [&](const Site& site, std::uint8_t* row, int x) {
-        for (int colour = Blue; colour <= Red; ++colour) {
-            row[4 * x + colour] =
-                static_cast<std::uint8_t>(colourValue(site, kStencils[site.code(parity)][colour], gains.g[colour]));
-        }
-    });
+    const fixed::Constants constants = vectorConstants(gains, nullptr);
+    walk(
+        Mosaic{src, srcPitch, width, height}, parity, dst, dstPitch,
+        [&](const Site& site, std::uint8_t* row, int x) {
+            for (int colour = Blue; colour <= Red; ++colour) {
+                row[4 * x + colour] =
+                    static_cast<std::uint8_t>(colourValue(site, kStencils[site.code(parity)][colour], gains.g[colour]));
+            }
+        },
+        [&](const fixed::Row& row) { fixed::innerColour(row, constants); }, [](std::uint8_t*) {});
 }
 
 void linearBayerToRGBx_fixedCopy(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
@@ -318,21 +352,27 @@ void linearBayerToYUV422_fixed(std::uint32_t parity, float gainR, float gainG, f
     const ColourGains gains = colourGains(gainR, gainG, gainB);
     const Chroma c = chroma(weightU, weightV);
     constexpr std::int64_t kNeutral = 128 * 1024;
-    walk(Mosaic{src, srcPitch, width, height}, dst, dstPitch, [&](const Site& site, std::uint8_t* row, int x) {
-        std::int64_t value[3];
-        for (int colour = Blue; colour <= Red; ++colour) {
-            value[colour] = colourValue(site, kStencils[site.code(parity)][colour], gains.g[colour]);
-        }
-        const std::int64_t* k = x % 2 == 0 ? c.u : c.v;
-        row[2 * x] = static_cast<std::uint8_t>(
-            std::min<std::int64_t>(255, (306 * value[Red] + 601 * value[Green] + 116 * value[Blue]) >> 10));
-        const std::int64_t chromaValue =
-            (k[Red] * value[Red] + k[Green] * value[Green] + k[Blue] * value[Blue] + kNeutral) >> 10;
-        row[2 * x + 1] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(chromaValue, 0, 255));
-        if (x == width - 1 && rowHook != 0) {
-            yuvRowHook(row, width);
-        }
-    });
+    const fixed::Constants constants = vectorConstants(gains, &c);
+    walk(
+        Mosaic{src, srcPitch, width, height}, parity, dst, dstPitch,
+        [&](const Site& site, std::uint8_t* row, int x) {
+            std::int64_t value[3];
+            for (int colour = Blue; colour <= Red; ++colour) {
+                value[colour] = colourValue(site, kStencils[site.code(parity)][colour], gains.g[colour]);
+            }
+            const std::int64_t* k = x % 2 == 0 ? c.u : c.v;
+            row[2 * x] = static_cast<std::uint8_t>(
+                std::min<std::int64_t>(255, (306 * value[Red] + 601 * value[Green] + 116 * value[Blue]) >> 10));
+            const std::int64_t chromaValue =
+                (k[Red] * value[Red] + k[Green] * value[Green] + k[Blue] * value[Blue] + kNeutral) >> 10;
+            row[2 * x + 1] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(chromaValue, 0, 255));
+        },
+        [&](const fixed::Row& row) { fixed::innerYuv(row, constants); },
+        [&](std::uint8_t* row) {
+            if (rowHook != 0) {
+                yuvRowHook(row, width);
+            }
+        });
 }
 
 void linearBayerToYUV422_fixedShared(void* /*opaque*/, std::uint32_t parity, float gainR, float gainG, float gainB,

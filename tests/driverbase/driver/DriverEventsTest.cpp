@@ -51,8 +51,11 @@ TEST_F(DriverEvents, AMaskWithoutRegisteredTypesWaitsForNothing) {
     EXPECT_EQ(std::string(driver.GetEventName(3)), "BugInFunctionCDriver::GetEventName");
 }
 
-TEST_F(DriverEvents, RegistrationNeedsAnEvent) {
+TEST_F(DriverEvents, RegistrationNeedsAnEventAndReportsFailure) {
     EXPECT_FALSE(driver.EventRegister(detFrameStart, nullptr));
+    CEvent again(false, false, nullptr);
+    EXPECT_FALSE(driver.EventRegister(detPnPArrival, &again));  // its lists exist already
+    EXPECT_TRUE(log.contains("ox::CDriver::EventRegister"));
     EXPECT_FALSE(exists(driver.GetLists().driverData, "EventSubSystem/Settings/FrameStart"));
 }
 

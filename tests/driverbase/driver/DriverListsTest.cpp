@@ -27,6 +27,7 @@ TEST_F(DriverLists, TheInstanceShowsItsListsInTheirPlaces) {
               (std::vector<std::string>{"DefectiveFilterParameter", "FlatFieldFilterParameter",
                                         "DarkCurrentFilterParameter"}));
     EXPECT_EQ(find(data, "Info/RecommendedListsForUIs").valCount(), 6);
+    EXPECT_EQ(text(data, "Info/DeviceDriverVersion"), "unknown");  // no module of the family's name
     EXPECT_EQ(device.inUseCalls, std::vector<bool>{true});
 }
 
@@ -89,6 +90,18 @@ TEST_F(DriverLists, ASettingSwitchesTheInformationOfItsRequests) {
     EXPECT_EQ(text(driver.request(number), "Info/SettingUsed"), "Base");
 }
 
+TEST(DeviceInformation, JoinsTheSwitchesBehindTheDriversOwn) {
+    FakeDevice device;
+    TestDriver driver(device, false, true);
+    const CCompAccess switches = find(driver.GetLists().baseSetting, "RequestInfo");
+    const CCompAccess own = switches.child(RequestInfoEntry::FirstDeviceSpecific);
+    EXPECT_EQ(own.name(), "TransferDelay_us");
+    EXPECT_EQ(own.propReadI(), 1);
+    EXPECT_TRUE(own.isWritable());
+    EXPECT_EQ(switches.compGetParam12(), 10);
+    EXPECT_EQ(find(driver.request(0), "Info/TransferDelay_us").propReadI(), -1);
+}
+
 TEST_F(DriverLists, SystemSettingsTakeEffect) {
     const CCompAccess system = driver.GetLists().system;
     EXPECT_EQ(find(system, "RequestCount").propReadI(), 3);
@@ -107,6 +120,9 @@ TEST_F(DriverLists, SystemSettingsTakeEffect) {
     EXPECT_EQ(driver.state(number), RequestState::Idle);
     set(system, "RequestCount", 2);
     EXPECT_EQ(entryNames(driver.GetLists().requests), (std::vector<std::string>{"Entry 0", "Entry 1"}));
+
+    set(system, "WorkerPriority", "Above");
+    EXPECT_EQ(driver.GetWorkerPriority(), tpAboveNormal);
 }
 
 TEST_F(DriverLists, TheLayoutRequestIsHiddenAndHasNoNumber) {

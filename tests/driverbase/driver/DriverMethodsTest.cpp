@@ -91,6 +91,15 @@ TEST(DriverDeleteInstance, DeletesTheDriverOfTheList) {
     EXPECT_EQ(device.inUseCalls, (std::vector<bool>{true, false}));
 }
 
+TEST(DriverLifetime, AFailedStartEndsTheWorkerAndLeavesNothingBehind) {
+    FakeDevice device;
+    EXPECT_THROW(TestDriver(device, true), EDriver);
+    EXPECT_EQ(device.inUseCalls, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(exists(CCompAccess(), device.name()));
+    TestDriver again(device);  // the names are free again
+    EXPECT_GE(again.ImageRequestSingle(0), 0);
+}
+
 TEST(IsAligned, TakesOnlyPowersOfTwo) {
     EXPECT_TRUE(IsAligned(64, 16));
     EXPECT_FALSE(IsAligned(72, 16));

@@ -42,12 +42,14 @@ TEST(Concurrency, NoRequestIsLostWhateverHappensAtOnce) {
     for (int control : {0, 0, 1}) {
         threads.emplace_back(application, control);
     }
-    threads.emplace_back([&] {
-        for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(driver.ImageRequestReset(0, 0), Result::Ok);
-            std::this_thread::yield();
-        }
-    });
+    for (int resetter = 0; resetter < 2; ++resetter) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                EXPECT_EQ(driver.ImageRequestReset(0, 0), Result::Ok);
+                std::this_thread::yield();
+            }
+        });
+    }
     threads.emplace_back([&] {
         const CCompAccess system = driver.GetLists().system;
         const CCompAccess gain = find(driver.GetLists().baseSetting, "RequestInfo/Gain_dB");

@@ -137,12 +137,23 @@ TEST_F(RequestRoad, AResetDoesNotWaitForADeviceThatIsGone) {
     driver.head().abortCompletes = false;
     EXPECT_EQ(driver.ImageRequestReset(0, 0), Result::Ok);
     EXPECT_EQ(driver.state(number), RequestState::Capturing);
+    const int next = driver.ImageRequestSingle(0);  // waits in the queue for the device
+    EXPECT_GE(next, 0);
+    EXPECT_EQ(driver.state(next), RequestState::Waiting);
     // When the device gives the request back at last, the clear ends and frees it.
     driver.head().completeHeld(RequestResult::RequestAborted);
     while (driver.state(number) != RequestState::Idle) {
         std::this_thread::yield();
     }
     EXPECT_EQ(driver.ImageRequestWaitFor(0, 0), Result::RequestWaitTimeout);
+    driver.head().accept = true;
+    driver.head().abortCompletes = true;
+    driver.WakeWorker();
+    while (driver.head().heldCount() == 0) {
+        std::this_thread::yield();
+    }
+    driver.head().completeHeld();
+    EXPECT_EQ(driver.ImageRequestWaitFor(5000, 0), next);
 }
 
 TEST_F(RequestRoad, AResetWakesWhoWaitsForAResult) {
@@ -167,10 +178,14 @@ TEST_F(RequestRoad, AfterTheWorkerHasEndedNothingIsQueuedOrLost) {
 
 TEST_F(RequestRoad, TheLayoutModeDescribesTheImageWithoutARequest) {
     driver.control()[RequestControlEntry::Mode].propWriteI(RequestMode::UpdateBufferLayout);
-    // The test head cannot work out a layout without capturing.
-    EXPECT_EQ(driver.ImageRequestSingle(0), Result::NotSupported);
+    EXPECT_EQ(driver.ImageRequestSingle(0), Result::Ok);
     EXPECT_EQ(driver.head().executes, 0);
-    EXPECT_EQ(find(driver.GetLists().info, "CurrentRequestLayout/State").propReadI(), 0);
+    const CCompAccess layout = driver.GetInfoListHandle().child(InfoEntry::CurrentRequestLayout);
+    EXPECT_EQ(find(layout, "Image/Width").propReadI(), kImageWidth);
+    EXPECT_EQ(find(layout, "Image/Height").propReadI(), kImageHeight);
+    for (int number = 0; number < driver.GetRequestCount(); ++number) {
+        EXPECT_EQ(driver.state(number), RequestState::Idle);
+    }
 }
 
 }  // namespace

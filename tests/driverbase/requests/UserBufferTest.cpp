@@ -95,3 +95,26 @@ TEST_F(UserBuffer, TheApplicationsBufferGoesToTheLastInstallation) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(InstallBuffer, CreatesLocksAndReusesBuffers) {
+    DriverFixture fixture;
+    CImageLayout2D layout(ibpfMono8);
+    EXPECT_FALSE(fixture.driver.InstallBuffer(static_cast<CImageLayout2D*>(nullptr), ibpfMono8, 4, 4));
+    EXPECT_TRUE(fixture.log.contains("Invalid image layout pointer"));
+
+    fixture.driver.InstallBuffer(&layout, ibpfMono8, 4, 4, BufferOptions{.autoDelete = false});
+    CBuffer* buffer = layout.GetBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(buffer->IsLocked());
+    layout.UnlockBuffer();
+    fixture.driver.InstallBuffer(&layout, ibpfMono8, 2, 2, kKeptBuffer);
+    EXPECT_EQ(layout.GetBuffer(), buffer);
+    EXPECT_FALSE(buffer->IsLocked());
+    EXPECT_EQ(layout.GetWidth(), 2);
+}
+
+}  // namespace
+}  // namespace ox::test

@@ -140,3 +140,24 @@ TEST(AutoLoad, TakesTheMostSpecificStoredSetting) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(SettingHierarchies, AreCreatedParentsFirstAndOnlyFromTheBase) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingHierarchy({{"B", "A"}, {"A", "Base"}, {"C", "Base"}, {"X", "Y"}}, "Base");
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A", "B", "C"}));
+    EXPECT_EQ(text(driver.GetLists().settings.findChild("B"), "BasedOn"), "A");
+    EXPECT_EQ(text(driver.GetLists().settings.findChild("Base"), "BasedOn"), "Default");
+    // Every request control offers them.
+    TranslationDict names;
+    driver.control()[RequestControlEntry::Setting].propGetTranslationDict(names);
+    EXPECT_EQ(names.size(), 4U);
+    EXPECT_NE(errorOf([&] { driver.createSettingFromBase("D", "NoSuchBase"); }), 0);
+    EXPECT_FALSE(driver.GetLists().settings.findChild("D").compIsValid());
+}
+
+}  // namespace
+}  // namespace ox::test

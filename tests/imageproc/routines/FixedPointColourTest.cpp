@@ -6,6 +6,7 @@
 
 #include "imageproc/routines/Demosaic.h"
 #include "tests/imageproc/routines/Mosaic.h"
+#include "tests/support/InstructionSets.h"
 
 namespace ox {
 namespace {
@@ -67,6 +68,59 @@ TEST(FixedPointColour, UnitGainsGiveTheLinearDemosaic) {
             }
         }
     }
+}
+
+// Blue, green and red with gains in steps of 1/32, from the stencils after the border rule.
+std::array<int, 3> gained(const test::Mosaic<Byte>& m, unsigned parity, int x, int y, const int (&g)[3]) {
+    const int c = m.at(x, y), ud = m.at(x, y - 1) + m.at(x, y + 1), lr = m.at(x - 1, y) + m.at(x + 1, y);
+    const int diagonal = m.at(x - 1, y - 1) + m.at(x + 1, y - 1) + m.at(x - 1, y + 1) + m.at(x + 1, y + 1);
+    const auto value = [](int gain, int sum, int shift) { return std::min(255, (gain * sum) >> shift); };
+    const int greenAtGreen = value(g[1], (diagonal >> 2) + c, 6);
+    switch (test::phaseOf(parity, x, y)) {
+        case 0:
+            return {value(g[0], ud, 6), greenAtGreen, value(g[2], lr, 6)};
+        case 1:
+            return {value(g[0], diagonal, 7), value(g[1], ud + lr, 7), value(g[2], c, 5)};
+        case 2:
+            return {value(g[0], c, 5), value(g[1], ud + lr, 7), value(g[2], diagonal, 7)};
+        default:
+            return {value(g[0], lr, 6), greenAtGreen, value(g[2], ud, 6)};
+    }
+}
+
+TEST(FixedPointColour, ColourAndYuvFollowTheirFormulasOnEveryShapeAndInstructionSet) {
+    const int g[3] = {24, 32, 48};                                 // blue 0.75, green 1, red 1.5
+    const int u[3] = {357, -236, -120}, v[3] = {-122, -632, 755};  // weights 0.8 and 1.2
+    test::forEachInstructionSet([&] {
+        for (const test::Shape shape : test::kMosaicShapes) {
+            const test::Mosaic<Byte> mosaic(shape);
+            for (unsigned parity = 0; parity < 4; ++parity) {
+                SCOPED_TRACE(testing::Message() << "parity " << parity << ", " << shape.width << " x " << shape.height);
+                test::Pixels<Byte, 4> colour({shape.width, shape.height, 2});
+                test::Pixels<Byte, 2> yuv({shape.width, shape.height, 3});
+                test::Pixels<Byte, 4> expectedColour = colour;
+                test::Pixels<Byte, 2> expectedYuv = yuv;
+                colour.forEachPixel([&](int x, int y) {
+                    const auto [b, gr, r] = gained(mosaic, parity, x, y, g);
+                    expectedColour.at(x, y, 0) = static_cast<Byte>(b);
+                    expectedColour.at(x, y, 1) = static_cast<Byte>(gr);
+                    expectedColour.at(x, y, 2) = static_cast<Byte>(r);
+                    expectedYuv.at(x, y, 0) = static_cast<Byte>(std::min(255, (306 * r + 601 * gr + 116 * b) >> 10));
+                    const int* k = x % 2 == 0 ? u : v;
+                    const int chroma = (k[2] * r + k[1] * gr + k[0] * b + 131072) >> 10;
+                    expectedYuv.at(x, y, 1) = static_cast<Byte>(std::clamp(chroma, 0, 255));
+                });
+                auto out = colour.view();
+                linearBayerToRGBx_fixed(parity, 1.5f, 1.0f, 0.75f, shape.width, shape.height, mosaic.data(),
+                                        mosaic.pitch(), out.data, out.pitch);
+                EXPECT_EQ(colour.samples(), expectedColour.samples());
+                auto yuvOut = yuv.view();
+                linearBayerToYUV422_fixed(parity, 1.5f, 1.0f, 0.75f, 0.8f, 1.2f, 1, shape.width, shape.height,
+                                          mosaic.data(), mosaic.pitch(), yuvOut.data, yuvOut.pitch);
+                EXPECT_EQ(yuv.samples(), expectedYuv.samples());
+            }
+        }
+    });
 }
 
 TEST(FixedPointColour, YuvCarriesEachPixelsOwnChroma) {

@@ -130,6 +130,33 @@ TEST(Channels, SwappingReordersAlsoInPlace) {
     EXPECT_EQ((swapChannels<Byte, 3>(view, view, {0, 1, 3})), Status::BadSize);
 }
 
+TEST(Channels, WideningToFourKeepsTheFourth) {
+    test::forEachInstructionSet([] {
+        for (const test::Shape shape : test::kShapes) {
+            for (const ChannelOrder order : {ChannelOrder::Same, ChannelOrder::Reversed}) {
+                const Pixels<Byte, 3> src(shape);
+                Pixels<Byte, 4> actual({shape.width, shape.height, 3});
+                Pixels<Byte, 4> expected = actual;
+                src.forEachPixel([&](int x, int y) {
+                    for (int c = 0; c < 3; ++c) {
+                        expected.at(x, y, c) = src.at(x, y, order == ChannelOrder::Same ? c : 2 - c);
+                    }
+                });
+                ASSERT_EQ(widenToFour(src.source(), actual.view(), order), Status::Ok);
+                EXPECT_EQ(actual.samples(), expected.samples()) << shape.width;
+            }
+        }
+    });
+}
+
+TEST(Channels, FillingOneChannelTouchesNoOther) {
+    Pixels<Word, 3> image({9, 3, 2});
+    Pixels<Word, 3> expected = image;
+    image.forEachPixel([&](int x, int y) { expected.at(x, y, 2) = 4095; });
+    ASSERT_EQ(fillChannel<Word>(image.view().region(2, 0, 9, 3), 3, 4095), Status::Ok);
+    EXPECT_EQ(image.samples(), expected.samples());
+}
+
 TEST(Channels, FillAndCopyKeepToTheirRegion) {
     std::vector<Word> image = {1, 2, 3, 4, 5, 6};
     const ImageView<Word> view{image.data(), 6, 3, 2};
