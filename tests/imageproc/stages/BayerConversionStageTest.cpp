@@ -84,6 +84,19 @@ TEST_F(BayerStage, TheDestinationDecidesWhatTheMosaicBecomes) {
     EXPECT_EQ(log.take(), "");
 }
 
+TEST_F(BayerStage, DescribesTheLayoutOfTheConvertedImage) {
+    colourBayer();
+    destination(DestinationFormat::RGB888Packed);
+    ASSERT_EQ(prepare(), 0);
+    CImageLayout2D& layout = uniformMosaic(4, 2, 1, 2, 3);
+    request.m_pImageLayout = &layout;
+    EXPECT_EQ(bayer.PrepareSettingLayout(&request), 0);
+    EXPECT_EQ(layout.GetPixelFormat(), ibpfRGB888Packed);
+    EXPECT_EQ(layout.GetWidth(), 4);
+    EXPECT_EQ(layout.GetHeight(), 2);
+    EXPECT_EQ(log.take(), "");
+}
+
 TEST_F(BayerStage, SharpensBehindTheConversionOnly) {
     colourBayer();
     setting(BayerEntry::Filter).propWriteI(BayerSharpen::Sharpen);

@@ -83,6 +83,19 @@ TEST_F(FormatConvertStage, AnInPlaceConversionMakesNoNewImage) {
     EXPECT_EQ(samplesOf<std::uint8_t>(*result), (std::vector<std::uint8_t>{3, 2, 1}));
 }
 
+TEST_F(FormatConvertStage, DescribesTheLayoutOfTheDeliveredImage) {
+    head.transferFormat = ibpfRGB888Packed;
+    destination(DestinationFormat::BGR888Packed);
+    ASSERT_EQ(prepare(), 0);
+    CImageLayout2D& layout = image<std::uint8_t>(ibpfRGB888Packed, 3, 2, {});
+    request.m_pImageLayout = &layout;
+    EXPECT_EQ(convert.PrepareSettingLayout(&request), 0);
+    EXPECT_EQ(layout.GetPixelFormat(), ibpfBGR888Packed);
+    EXPECT_EQ(layout.GetWidth(), 3);
+    EXPECT_EQ(layout.GetHeight(), 2);
+    EXPECT_EQ(log.take(), "");
+}
+
 TEST_F(FormatConvertStage, AnImageThatCannotBeConvertedGoesOnAsItIs) {
     destination(DestinationFormat::Mono8);
     head.transferFormat = ibpfMono32;
