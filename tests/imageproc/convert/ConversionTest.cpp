@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/imageproc/convert/Images.h"
+#include "tests/support/InstructionSets.h"
 
 namespace ox {
 namespace {
@@ -378,6 +379,46 @@ TEST(FormatConversion, FourByteColourGivesTheBytesOfThreeByteColour) {
         convert(rgb, fromThree);
         EXPECT_EQ(fromFour.bytes(), fromThree.bytes());
     }
+}
+
+}  // namespace
+}  // namespace ox
+
+namespace ox {
+namespace {
+
+TEST(FormatConversion, EveryInstructionSetGivesTheSameBytes) {
+    struct Result {
+        TImageBufferPixelFormat from;
+        TImageBufferPixelFormat to;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Result> first;
+    bool baseline = true;
+    test::forEachInstructionSet([&] {
+        std::mt19937 random(13);
+        BandMemory memory;
+        std::size_t index = 0;
+        for (const test::Format& from : test::kFormats) {
+            test::TestImage source(from.format, 83, 3, 4);
+            source.randomise(random, from.depth);
+            for (const test::Format& to : test::kFormats) {
+                if (from.format == to.format) {
+                    continue;
+                }
+                test::TestImage result(to.format, 83, 3);
+                convertImage(source.layout(), *findFormatTraits(from.format), result.layout(),
+                             *findFormatTraits(to.format), memory);
+                if (baseline) {
+                    first.push_back({from.format, to.format, result.bytes()});
+                } else {
+                    EXPECT_EQ(result.bytes(), first[index].bytes) << nameOf(from.format) << " to " << nameOf(to.format);
+                }
+                ++index;
+            }
+        }
+        baseline = false;
+    });
 }
 
 }  // namespace
