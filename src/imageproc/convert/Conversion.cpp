@@ -300,18 +300,22 @@ Band::Plane neutralPlane(const Band& band, BandMemory& memory) {
     return plane;
 }
 
+// Calls pixel(a, b, c, x, y, z) with the three components of every pixel and where its results go.
 template <class Pixel>
 void forEachPixel(const Band& from, const Band& to, const Pixel& pixel) {
-    const ImageView<std::uint16_t> in[3] = {from.plane<std::uint16_t>(0), from.plane<std::uint16_t>(1),
-                                            from.plane<std::uint16_t>(2)};
-    const ImageView<std::uint16_t> out[3] = {to.plane<std::uint16_t>(0), to.plane<std::uint16_t>(1),
-                                             to.plane<std::uint16_t>(2)};
-    for (int y = 0; y < in[0].height; ++y) {
-        for (int x = 0; x < in[0].width; ++x) {
-            pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], out[0].row(y)[x], out[1].row(y)[x],
-                  out[2].row(y)[x]);
+    withSampleType(from.depth, [&]<class Sample>(Sample) {
+        const ImageView<Sample> in[3] = {from.plane<Sample>(0), from.plane<Sample>(1), from.plane<Sample>(2)};
+        const ImageView<Sample> out[3] = {to.plane<Sample>(0), to.plane<Sample>(1), to.plane<Sample>(2)};
+        for (int y = 0; y < in[0].height; ++y) {
+            for (int x = 0; x < in[0].width; ++x) {
+                std::uint16_t results[3];
+                pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], results[0], results[1], results[2]);
+                for (int c = 0; c < 3; ++c) {
+                    out[c].row(y)[x] = static_cast<Sample>(results[c]);
+                }
+            }
         }
-    }
+    });
 }
 
 Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
@@ -330,9 +334,10 @@ Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
     return yuv;
 }
 
-Band yuv444ToRgb(const Band& yuv, BandMemory& memory) {
+// `truncating` chooses the per-pixel form also at 8 bits.
+Band yuv444ToRgb(const Band& yuv, bool truncating, BandMemory& memory) {
     Band rgb = memory.takeBand(ColourModel::Rgb, yuv.depth, 3);
-    if (yuv.depth == 8) {
+    if (yuv.depth == 8 && !truncating) {
         const Planes<const std::uint8_t, 3> in = {readOnly<std::uint8_t>(yuv.planes[0]),
                                                   readOnly<std::uint8_t>(yuv.planes[1]),
                                                   readOnly<std::uint8_t>(yuv.planes[2])};
@@ -371,7 +376,7 @@ Band upsample(const Band& yuv, BandMemory& memory) {
     return result;
 }
 
-Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
+Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& memory) {
     using enum ColourModel;
     if (band.model == model) {
         return band;
@@ -396,12 +401,12 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 });
                 return grey;
             }
-            return toModel(rgbToYuv444(band, memory), model, memory);
+            return toModel(rgbToYuv444(band, memory), model, truncating, memory);
         case Yuv422:
             if (model == Grey) {
                 return {Grey, band.depth, 1, {band.planes[0]}};
             }
-            return toModel(upsample(band, memory), model, memory);
+            return toModel(upsample(band, memory), model, truncating, memory);
         case Yuv444:
             switch (model) {
                 case Grey:
@@ -409,7 +414,7 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 case Yuv422:
                     return subsample(band, memory);
                 default:
-                    return yuv444ToRgb(band, memory);
+                    return yuv444ToRgb(band, truncating, memory);
             }
     }
     return band;
@@ -508,13 +513,15 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
         return;
     }
     const int working = workingDepth(from, to);
+    // Deep 4:4:4 becomes 8-bit RGB by the per-pixel form, after narrowing.
+    const bool truncating = from.model == ColourModel::Yuv444 && from.depth > 8 && to.model == ColourModel::Rgb;
     const int bandRows = std::clamp(kBandPixels / width, 1, height);
     for (int first = 0; first < height; first += bandRows) {
         const Rows rows{first, std::min(bandRows, height - first), width};
         memory.beginBand(width, rows.count);
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
-        band = toModel(band, to.model, memory);
+        band = toModel(band, to.model, truncating, memory);
         band = rescale(band, to.depth, memory);
         writeBand(band, to, destination, rows);
     }

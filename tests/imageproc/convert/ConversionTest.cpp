@@ -51,6 +51,11 @@ struct Expectation {
           working(rgbMeetsYuv(source.model, destination.model) ? (source.depth == 8 || destination.depth == 8 ? 8 : 10)
                                                                : source.depth) {}
 
+    // Whether RGB and YUV meet in the per-pixel form, which truncates.
+    bool truncates() const {
+        return working > 8 || (from.model == Model::Yuv444 && from.depth > 8 && to.model == Model::Rgb);
+    }
+
     // Components of the destination's model at the working depth.
     std::array<double, 3> convert(const Pixel& p) const {
         std::array<double, 3> c;
@@ -66,7 +71,7 @@ struct Expectation {
         if (to.model == Model::Grey) {
             return {fromYuv ? c[0] : std::round(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]), 0, 0};
         }
-        const bool deep = working > 8;
+        const bool deep = truncates();
         const auto finish = [&](double v) { return clampTo(deep ? std::trunc(v) : std::round(v), working); };
         if (from.model == Model::Rgb && toYuv) {
             const double y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
@@ -88,7 +93,7 @@ struct Expectation {
     int tolerance(int component) const {
         int atWorkingDepth = 0;
         if (rgbMeetsYuv(from.model, to.model)) {
-            atWorkingDepth = 2;
+            atWorkingDepth = truncates() ? 0 : 2;  // the 8-bit kernels round in their own way
         } else if (from.model == Model::Rgb && to.model == Model::Grey && component == 0) {
             atWorkingDepth = 1;
         }
@@ -306,6 +311,14 @@ TEST(FormatConversion, DeepRgbMeetsYuvTruncatedAndClamped) {
         EXPECT_EQ(samplesOf<std::uint16_t>(yuv)[0], c.yuv[0]);
         EXPECT_EQ(samplesOf<std::uint16_t>(yuv)[2], c.yuv[2]);
     }
+}
+
+TEST(FormatConversion, DeepYuvBecomesEightBitRgbTruncated) {
+    TestImage yuv = imageOf<std::uint16_t>(ibpfYUV444_10Packed, 2, {512, 512, 512, 1020, 1020, 1020});
+    TestImage rgb(ibpfRGB888Packed, 2, 1);
+    convert(yuv, rgb);
+    // Blue first; 255 is clamped from 513 for blue and from 399 for red.
+    EXPECT_EQ(samplesOf<std::uint8_t>(rgb), (std::vector<std::uint8_t>{128, 128, 128, 255, 131, 255}));
 }
 
 TEST(FormatConversion, GreyTakesNeutralChroma) {
