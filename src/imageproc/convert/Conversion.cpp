@@ -23,6 +23,7 @@ constexpr int kBandPixels = 1 << 14;
 // RGB and YUV of more than 8 bits meet at this depth.
 constexpr int kDeepColourDepth = 10;
 constexpr std::uint32_t kTenBitMask = 0x3FF;
+constexpr int kFourth = 3;  // the place of the fourth sample of a colour pixel
 
 template <class Sample>
 Band::Plane planeOf(ImageView<Sample> view) {
@@ -58,7 +59,7 @@ void splitPlaces(const CImageLayout2D& image, const FormatTraits& format, const 
     for (std::size_t place = 0; place < Places; ++place) {
         const int component = format.order[place];
         Band::Plane plane = memory.takePlane(format.depth);
-        if (component < band.components) {
+        if (component < band.components || component == kFourth) {
             band.planes[component] = plane;
         }
         places[place] = plane.as<Sample>();
@@ -189,8 +190,10 @@ void writeInterleaved(const Band& band, const FormatTraits& format, CImageLayout
             mergePlaces<Sample, 3>(band, format, pixels);
             break;
         default:
-            if constexpr (sizeof(Sample) == 1) {
-                // The fourth byte of a pixel means nothing, and is left as it is.
+            if (band.hasFourth()) {
+                mergePlaces<Sample, 4>(band, format, pixels);
+            } else if constexpr (sizeof(Sample) == 1) {
+                // A fourth byte that means nothing is left as it is.
                 const Planes<const std::uint8_t, 3> colours = {readOnly<Sample>(band.planes[format.order[0]]),
                                                                readOnly<Sample>(band.planes[format.order[1]]),
                                                                readOnly<Sample>(band.planes[format.order[2]])};
@@ -273,8 +276,11 @@ Band rescale(const Band& band, int depth, BandMemory& memory) {
         return band;
     }
     Band result = memory.takeBand(band.model, depth, band.components);
+    if (band.hasFourth()) {
+        result.planes[kFourth] = memory.takePlane(depth);
+    }
     const int bits = depth - band.depth;
-    for (int component = 0; component < band.components; ++component) {
+    for (int component = 0; component < (band.hasFourth() ? kFourth + 1 : band.components); ++component) {
         const Band::Plane& from = band.planes[component];
         const Band::Plane& to = result.planes[component];
         prim::Status status;
@@ -387,6 +393,9 @@ Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& m
             result.planes[0] = band.planes[0];
             for (int component = 1; component < result.components; ++component) {
                 result.planes[component] = model == Rgb ? band.planes[0] : neutralPlane(band, memory);
+            }
+            if (model == Rgb) {
+                result.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
             }
             return result;
         }
@@ -522,6 +531,9 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
         band = toModel(band, to.model, truncating, memory);
+        if (to.components <= kFourth) {
+            band.planes[kFourth] = {};
+        }
         band = rescale(band, to.depth, memory);
         writeBand(band, to, destination, rows);
     }

@@ -293,6 +293,19 @@ TEST(FormatConversion, WidensByPlainShifts) {
     }
 }
 
+TEST(FormatConversion, TheFourthByteIsGreyFromGreyAndKeptOtherwise) {
+    TestImage grey = imageOf<std::uint8_t>(ibpfMono8, 1, {9});
+    TestImage deepGrey = imageOf<std::uint16_t>(ibpfMono10, 1, {1020});
+    TestImage colour = imageOf<std::uint8_t>(ibpfRGB888Packed, 1, {1, 2, 3});
+    const std::pair<TestImage*, std::vector<std::uint8_t>> cases[] = {
+        {&grey, {9, 9, 9, 9}}, {&deepGrey, {255, 255, 255, 255}}, {&colour, {1, 2, 3, 0xEE}}};
+    for (const auto& [source, expected] : cases) {
+        TestImage rgbx = imageOf<std::uint8_t>(ibpfRGBx888Packed, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+        convert(*source, rgbx);
+        EXPECT_EQ(samplesOf<std::uint8_t>(rgbx), expected);
+    }
+}
+
 TEST(FormatConversion, DeepRgbMeetsYuvTruncatedAndClamped) {
     struct Case {
         std::vector<std::uint16_t> blueGreenRed;
