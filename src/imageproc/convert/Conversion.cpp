@@ -439,7 +439,9 @@ int workingDepth(const FormatTraits& from, const FormatTraits& to) {
     if (!isRgbAndYuv(from.model, to.model)) {
         return from.depth;
     }
-    return from.depth == 8 || to.depth == 8 ? 8 : kDeepColourDepth;
+    // RGB becomes 4:2:2 by the 8-bit kernels at any depth.
+    const bool eightBit = from.depth == 8 || to.depth == 8 || to.model == ColourModel::Yuv422;
+    return eightBit ? 8 : kDeepColourDepth;
 }
 
 bool sameOrder(const FormatTraits& from, const FormatTraits& to, bool reversed) {

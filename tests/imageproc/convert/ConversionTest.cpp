@@ -48,8 +48,11 @@ struct Expectation {
     Expectation(const Format& source, const Format& destination)
         : from(source),
           to(destination),
-          working(rgbMeetsYuv(source.model, destination.model) ? (source.depth == 8 || destination.depth == 8 ? 8 : 10)
-                                                               : source.depth) {}
+          working(!rgbMeetsYuv(source.model, destination.model) ? source.depth
+                  : source.depth == 8 || destination.depth == 8 ||
+                          (source.model == Model::Rgb && destination.model == Model::Yuv422)
+                      ? 8
+                      : 10) {}
 
     // Whether RGB and YUV meet in the per-pixel form, which truncates.
     bool truncates() const {
