@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestCamera.h"
 #include "driverbase/CameraDeviceFuncObj.h"
 #include "tests/driverbase/DriverTesting.h"
 
@@ -8,16 +9,6 @@ namespace {
 
 constexpr std::uint16_t kCameraIndex = 1;
 constexpr std::uint16_t kAutoControlList = 5;
-
-class SettingsCamera : public CCameraDeviceFuncObj {
-public:
-    using CCameraDeviceFuncObj::CCameraDeviceFuncObj;
-    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
-    int GetSensorColorMode(CCompAccess) override { return 1; }
-
-private:
-    std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CCameraDeviceData>(); }
-};
 
 // The camera list goes into the setting template, and the request uses the setting "Base".
 class AutoControlSettings : public testing::Test, public DriverFixture {
@@ -34,7 +25,7 @@ protected:
 
     ScratchList requests;
     CProcHead request;
-    SettingsCamera camera{&driver};
+    TestCamera camera{&driver};
 };
 
 TEST_F(AutoControlSettings, ARequestTakesTheValuesOfItsSetting) {
