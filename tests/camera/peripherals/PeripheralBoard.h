@@ -49,11 +49,14 @@ struct PeripheralBoard : PeripheralHost {
         }
     }
 
-    // The texts written to an I2C device, in order.
+    // The texts written to an I2C device without sub-address, in order. The first byte travels in the setup.
     std::vector<std::string> textsWritten(std::uint8_t device) const {
         std::vector<std::string> texts;
         for (const sim::Transfer& transfer : open.camera.log(sim::isI2cWrite(device))) {
-            texts.emplace_back(transfer.data.begin(), transfer.data.end());
+            std::string& text = texts.emplace_back(transfer.data.begin(), transfer.data.end());
+            if (const auto first = static_cast<char>(transfer.value & 0xFF); first != 0) {
+                text.insert(text.begin(), first);
+            }
         }
         return texts;
     }
