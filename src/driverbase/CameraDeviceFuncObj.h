@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cam_drv_ox/HDRParameters.h"
 #include "driverbase/AutoGain.h"
 #include "driverbase/DeviceFuncObj.h"
 #include "foundation/UsageInfo.h"
@@ -60,15 +61,6 @@ struct AutoControlData {
     int controllerSpeed = -1;
 };
 
-// The HDR settings of one request, as the camera hands them to its sensor.
-struct HDRParameters {
-    std::uint8_t enable = 0;
-    std::uint32_t mode = 0;
-    std::uint32_t kneePointCount = 2;
-    std::uint32_t exposure_ppm[2] = {0, 0};
-    std::uint32_t controlVoltage_mV[2] = {0, 0};
-};
-
 class CCameraDeviceFuncObj : public CDeviceFuncObj {
 public:
     class CCameraDeviceData : public CDeviceFuncData {
@@ -97,7 +89,7 @@ public:
     // Makes `method` the change handler of the five selectors. The method is the camera's; it calls
     // OnAutoControlParameterChanged.
     void LinkAutoControlHandler(CCompAccess method);
-    // `cameraList` is the camera list of the setting whose selector changed; its first entry will do.
+    // `cameraList` is the camera list of the setting whose selector changed, the list itself.
     // Writes back the gain or exposure that the control last chose when it is switched off, takes the
     // property's when it is switched on, and answers which of the two is automatic.
     void OnAutoControlParameterChanged(CCompAccess cameraList, CCompAccess gainProperty, bool& gainAutomatic,
@@ -146,10 +138,9 @@ protected:
     void AdjustGain(const AutoControlInput& input);
 
 private:
-    // The camera list of the request's setting: its first entry.
+    // The camera list of the request's setting.
     CCompAccess cameraListOf(const CProcHead* request) const;
-    CCompAccess autoControlListOf(CCompAccess cameraFirstEntry) const;
-    void updateAutoControlVisibility(CCompAccess cameraFirstEntry, bool gainOn, bool exposeOn) const;
+    void updateAutoControlVisibility(CCompAccess cameraList, bool gainOn, bool exposeOn) const;
 
     CCompAccess m_caCameraList = CCompAccess::invalid();
     CCompAccess m_caAutoControlMode = CCompAccess::invalid();

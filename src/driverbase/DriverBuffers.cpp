@@ -47,7 +47,6 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
             throw;
         }
     }
-    InitBufferMemory(layout);
     return replaced;
 }
 
@@ -87,6 +86,10 @@ void CDriver::InstallBuffer(CProcHead* request, CImageLayout2D*& layout, TImageB
         request->AddInstalledLayout(layout);
     }
     InstallBuffer(layout, format, width, height, locked);
+    // Only a request's image: what a filter keeps in its own buffers must survive from image to image.
+    if (layout != nullptr) {
+        InitBufferMemory(layout);
+    }
 }
 
 }  // namespace ox

@@ -39,9 +39,6 @@ private:
     CImageLayout2D* DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) override;
 
     [[noreturn]] static void ThrowCannotConvert(TImageBufferPixelFormat source, TImageBufferPixelFormat destination);
-    static void rescale(CImageLayout2D& source, const FormatTraits& from, CImageLayout2D& destination,
-                        const FormatTraits& to);
-    void convert(CImageLayout2D& source, const FormatTraits& from, CImageLayout2D& destination, const FormatTraits& to);
 
     TImageBufferPixelFormat m_inputFormat = ibpfAuto;
     BandMemory m_bandMemory;

@@ -29,12 +29,21 @@ struct FormatTraits {
     ColourModel model;
     int depth;
     SampleStorage storage;
-    int components;
+    int components;                           // samples in a pixel, or planes
     std::array<int, 4> order = {0, 1, 2, 3};  // the component at each place of an interleaved pixel
 
     // True when the two differ in nothing but the depth of their samples, and have them all in one plane.
     bool isRescaled(const FormatTraits& other) const;
+    // True when the two differ in nothing but the order of the samples in a pixel, or in a pair of 4:2:2 pixels,
+    // so that each pixel can be rewritten where it is.
+    bool isReordered(const FormatTraits& other) const;
 };
+
+// The number of planes that a band of this model has.
+int modelComponents(ColourModel model);
+
+// Whether an image of `from` becomes one of `to` in its own buffer.
+bool convertsInPlace(const FormatTraits& from, const FormatTraits& to);
 
 // In the order in which they are preferred as sources.
 std::span<const FormatTraits> convertibleFormats();

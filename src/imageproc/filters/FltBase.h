@@ -76,7 +76,7 @@ private:
 
     static FormatClass classOf(TImageBufferPixelFormat format);
     static std::size_t FindClosestBitDepthFormat(const FormatList& formats, TImageBufferPixelFormat wanted);
-    void releaseOutput(CProcHead& request, const CImageLayout2D& input);
+    void releaseOutput(const CImageLayout2D& input);
 
     std::string m_name;
     bool m_enabled;

@@ -3,24 +3,9 @@
 
 #include <cstdint>
 
-namespace ox {
+#include "driverbase/DriverEntries.h"  // ImageProcessingEntry
 
-enum class ImageProcessingEntry : std::uint16_t {
-    DefectivePixelsFilter = 0,
-    DarkCurrentFilter = 1,
-    FlatFieldFilter = 2,
-    TapSort = 3,
-    GainOffsetKnee = 4,
-    MirrorMode = 5,
-    Mirror = 6,
-    ColorProcessing = 7,  // the first of the Bayer conversion's ten
-    ColorTwist = 17,
-    Gamma = 18,
-    LUTOperations = 19,
-    ChannelSplit = 20,
-    WatermarkGenerator = 21,
-    Rotation = 22,
-};
+namespace ox {
 
 enum class ImageDestinationEntry : std::uint16_t {
     PixelFormat = 0,

@@ -2,27 +2,18 @@
 
 #include <memory>
 
+#include "TestCamera.h"
 #include "driverbase/CameraDeviceFuncObj.h"
 #include "driverbase/image/ImageLayout.h"
 #include "tests/support/PropertyTesting.h"
 
-namespace ox {
+namespace ox::test {
 namespace {
 
 constexpr std::uint16_t kAutoControlList = 5;
 constexpr std::uint16_t kModeIndex = 2;
 constexpr std::uint16_t kExposeIndex = 3;
 constexpr std::uint16_t kGainIndex = 4;
-
-class TestCamera : public CCameraDeviceFuncObj {
-public:
-    TestCamera() : CCameraDeviceFuncObj(nullptr) {}
-    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
-    int GetSensorColorMode(CCompAccess) override { return 1; }
-
-private:
-    std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CCameraDeviceData>(); }
-};
 
 // A camera list with the sensor's gain and exposure, and the features of automatic control.
 class AutoControlTest : public testing::Test {
@@ -47,8 +38,8 @@ protected:
         device.OnAutoControlParameterChanged(camera, gain, gainAutomatic, expose, exposeAutomatic);
     }
 
-    test::ScratchList templates;
-    test::ScratchList camera;
+    ScratchList templates;
+    ScratchList camera;
     CCompAccess gain;
     CCompAccess expose;
     CCompAccess parameters;
@@ -84,6 +75,13 @@ TEST_F(AutoControlTest, TheLimitsFollowTheSensor) {
     EXPECT_DOUBLE_EQ(gainHigh.propReadF(), 12.0);
     EXPECT_EQ(parameter(AutoControlEntry::ExposeUpperLimit_us).propReadI(), 20000);
     EXPECT_EQ(parameter(AutoControlEntry::ExposeUpperLimit_us).propMaxI(), 1000000);
+}
+
+// 0 dB is where the lower limit starts, unless the sensor cannot go that low.
+TEST_F(AutoControlTest, TheLowerGainLimitStaysInsideTheSensorsRange) {
+    DoubleBuilder(gain).min(1.5);
+    device.InitAutoControlDefaults(gain, expose);
+    EXPECT_DOUBLE_EQ(parameter(AutoControlEntry::GainLowerLimit_dB).propReadF(), 1.5);
 }
 
 TEST_F(AutoControlTest, CoarseExposureStepsKeepTheLowerLimitAtSevenHundredFifty) {
@@ -151,12 +149,6 @@ TEST_F(AutoControlTest, DataObjectsAreThoseOfTheCamera) {
     EXPECT_EQ(device.GetCameraData(-2), nullptr);
 }
 
-}  // namespace
-}  // namespace ox
-
-namespace ox {
-namespace {
-
 // A black image under full automatic control, with the sensor's exposure at 200 ms.
 class AutoControlStepTest : public AutoControlTest {
 protected:
@@ -198,6 +190,15 @@ TEST_F(AutoControlStepTest, TheExposureIsSpentBeforeTheGain) {
     EXPECT_DOUBLE_EQ(device.GetGain_dB(), 12.0);
 }
 
+TEST_F(AutoControlStepTest, AnImageThatCannotBeMeasuredDropsTheExposureToItsLowerLimit) {
+    CImageLayout2D described(ibpfMono8);
+    described.AttachBuffer(std::make_unique<CVirtualBuffer>(0));
+    described.Allocate(ibpfMono8, 16, 16);
+    select(kExposeIndex, 1);
+    device.ApplyAutoControl({camera, &data, &described}, 1);
+    EXPECT_EQ(device.GetExpose_us(), parameter(AutoControlEntry::ExposeLowerLimit_us).propReadI());
+}
+
 TEST_F(AutoControlStepTest, NothingMovesWhileBothControlsAreOff) {
     step();
     EXPECT_EQ(device.GetExpose_us(), 20000);
@@ -205,4 +206,4 @@ TEST_F(AutoControlStepTest, NothingMovesWhileBothControlsAreOff) {
 }
 
 }  // namespace
-}  // namespace ox
+}  // namespace ox::test

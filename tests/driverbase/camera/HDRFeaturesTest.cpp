@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestCamera.h"
 #include "driverbase/CameraDeviceFuncObj.h"
 #include "tests/driverbase/DriverTesting.h"
 
@@ -7,16 +8,6 @@ namespace ox::test {
 namespace {
 
 constexpr std::uint16_t kHDRIndex = 7;
-
-class HDRCamera : public CCameraDeviceFuncObj {
-public:
-    using CCameraDeviceFuncObj::CCameraDeviceFuncObj;
-    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
-    int GetSensorColorMode(CCompAccess) override { return 1; }
-
-private:
-    std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CCameraDeviceData>(); }
-};
 
 class HDRFeatures : public testing::Test, public DriverFixture {
 protected:
@@ -27,7 +18,7 @@ protected:
     CCompAccess kneePoint(int i) const { return entry(HDRControlEntry::HDRKneePoints).child(i); }
 
     ScratchList list;
-    HDRCamera camera{&driver};
+    TestCamera camera{&driver};
 };
 
 TEST_F(HDRFeatures, WithoutKneePointsTheCountIsFixedAtZero) {

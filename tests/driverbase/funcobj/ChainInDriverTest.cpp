@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
+#include "driverbase/memory/MemPool.h"
 #include "tests/driverbase/DriverTesting.h"
 
 namespace ox::test {
@@ -36,23 +39,42 @@ private:
     std::atomic<int>& m_executed;
 };
 
-// The test head, then a stage at the mirror's place and another at the format conversion's.
+// The image moves into a block of a pool whose memory the application may not have.
+class PoolStage : public CFuncObj {
+public:
+    explicit PoolStage(CDriver* driver) : CFuncObj(driver) {
+        m_pool.Init(m_memory.data(), static_cast<int>(m_memory.size()), static_cast<int>(m_memory.size()));
+        m_layout.AttachBuffer(std::make_unique<CMemBlockBuffer>(m_pool, 0, 0, true, false));
+    }
+
+    int Execute(CProcHead* request) override {
+        const CImageLayout2D& image = *request->m_pImageLayout;
+        m_layout.Allocate(image.GetPixelFormat(), image.GetWidth(), image.GetHeight());
+        m_layout.GetBuffer()->Lock();
+        std::memcpy(m_layout.GetDataPtr(), image.GetDataPtr(), image.GetSize());
+        m_layout.SetAttribute(CImageLayout2D::baOffsetX, 3);
+        request->m_pImageLayout = &m_layout;
+        return ExecuteSuccessor(request);
+    }
+
+    const std::uint8_t* memory() const { return m_memory.data(); }
+    const CImageLayout2D& layout() const { return m_layout; }
+
+private:
+    std::unique_ptr<CFuncObjData> CreateData() override { return nullptr; }
+
+    std::array<std::uint8_t, 256> m_memory{};
+    CMemBlockPool m_pool;
+    CImageLayout2D m_layout{ibpfMono8};
+};
+
+// The test head and the stages that a factory makes.
 class StagedDriver : public CDriver {
 public:
-    StagedDriver(FakeDevice& device, ActingStage::Action first, std::atomic<int>& firstRuns,
-                 std::atomic<int>& secondRuns)
-        : CDriver(&device) {
+    StagedDriver(FakeDevice& device, const StageFactory& stages) : CDriver(&device) {
         auto head = std::make_unique<TestHead>(this);
         m_head = head.get();
-        Start(std::move(head), [&](StageId id, CDriver* driver) -> std::unique_ptr<CFuncObj> {
-            if (id == StageId::Mirror) {
-                return std::make_unique<ActingStage>(driver, first, firstRuns);
-            }
-            if (id == StageId::FormatConvert) {
-                return std::make_unique<ActingStage>(driver, ActingStage::Action::Pass, secondRuns);
-            }
-            return nullptr;
-        });
+        Start(std::move(head), stages);
     }
     ~StagedDriver() override { Stop(); }
 
@@ -63,10 +85,20 @@ private:
     TestHead* m_head = nullptr;
 };
 
+// A stage at the mirror's place that acts, and one at the format conversion's that passes.
 class ChainInDriver : public testing::Test {
 protected:
     std::unique_ptr<StagedDriver> makeDriver(ActingStage::Action first) {
-        return std::make_unique<StagedDriver>(device, first, firstRuns, secondRuns);
+        return std::make_unique<StagedDriver>(
+            device, [&, first](StageId id, CDriver* driver) -> std::unique_ptr<CFuncObj> {
+                if (id == StageId::Mirror) {
+                    return std::make_unique<ActingStage>(driver, first, firstRuns);
+                }
+                if (id == StageId::FormatConvert) {
+                    return std::make_unique<ActingStage>(driver, ActingStage::Action::Pass, secondRuns);
+                }
+                return nullptr;
+            });
     }
 
     DebugCapture log;
@@ -111,6 +143,27 @@ TEST_F(ChainInDriver, ARequestWithoutImageIsFinishedWithItsResult) {
     EXPECT_EQ(text(driver->request(number), "Result"), "OK");
     EXPECT_EQ(secondRuns, 1);
     EXPECT_EQ(find(driver->request(number), "Info/FrameNr").propReadI64(), 1);
+}
+
+TEST_F(ChainInDriver, AnImageThatMustNotBeHandedOutIsCopiedWithItsAttributes) {
+    PoolStage* stage = nullptr;
+    StagedDriver driver(device, [&](StageId id, CDriver* owner) -> std::unique_ptr<CFuncObj> {
+        if (id != StageId::FormatConvert) {
+            return nullptr;
+        }
+        auto made = std::make_unique<PoolStage>(owner);
+        stage = made.get();
+        return made;
+    });
+    const int number = driver.ImageRequestSingle(0);
+    ASSERT_EQ(driver.ImageRequestWaitFor(kWait_ms, 0), number);
+    const auto* pixels = static_cast<const std::uint8_t*>(find(driver.request(number), "Image/Data").propReadP());
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_FALSE(pixels >= stage->memory() && pixels < stage->memory() + 256);
+    EXPECT_EQ(pixels[0], driver.head().pixelValue);
+    EXPECT_EQ(pixels[kImageWidth * kImageHeight - 1], driver.head().pixelValue);
+    EXPECT_EQ(find(driver.request(number), "Image/OffsetX").propReadI(), 3);
+    EXPECT_FALSE(stage->layout().GetBuffer()->IsLocked());
 }
 
 }  // namespace

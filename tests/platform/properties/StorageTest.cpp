@@ -98,6 +98,17 @@ TEST_F(Storage, ADictionaryNameOutranksItsNumber) {
     EXPECT_EQ(loaded.child(0).propReadI(), 201);
 }
 
+TEST_F(Storage, AValueOutsideTheDictionaryComesBackAsItIs) {
+    for (const ListBuilder& list : {saved, loaded}) {
+        list.addInt(0, "Mode").dict({{"Off", 0}, {"On", 1}});
+    }
+    saved.child(0).propWriteI(42);
+    save(saved);
+    load(loaded);
+    EXPECT_EQ(loaded.child(0).propReadI(), 42);
+    EXPECT_EQ(loaded.child(0).propReadFormatted(), "42");
+}
+
 TEST_F(Storage, WhatWasInheritedIsInheritedAgain) {
     const ListBuilder base = saved.addList(0, "Base");
     base.addInt(0, "Follows").value(1);

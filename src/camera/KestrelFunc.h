@@ -1,0 +1,216 @@
+// The device function object of one open camera, at the head of its driver's chain. It identifies the sensor
+// board and creates its sensor at the first arrival, serves the sensor through SensorServices, publishes the
+// "Camera" settings and runs two threads of its own: the acquisition thread, which re-programs the sensor when a
+// setting has changed, waits for each transfer and checks its footer, and the result thread, which hands every
+// captured request to the next link of the chain.
+//
+// Threads: the driver's worker thread (DeviceControl, Execute, ExecuteWithoutCapture, CanProcessRequests),
+// application threads (Prepare, PrepareSettingLayout, property handlers), the acquisition and the result thread.
+// Locks, always in this order: capture lock, snap-list lock (SnapPool), I2C lock (SensorServices).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cam_drv_ox/CameraEntries.h"
+#include "cam_drv_ox/LutParams.h"
+#include "camera/ImageFooter.h"
+#include "camera/KestrelFuncPart.h"
+#include "camera/SensorParameterBlock.h"
+#include "camera/SensorServices.h"
+#include "camera/SnapPool.h"
+#include "device/DriverDevice.h"
+#include "driverbase/CameraDeviceFuncObj.h"
+#include "driverbase/Queue.h"
+#include "driverbase/RQItem.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/Event.h"
+#include "foundation/Thread.h"
+#include "foundation/UsageInfo.h"
+
+namespace ox {
+
+class CKestrel;
+class COxUsb;
+class COxUsbSnapRequest;
+class CSensor;
+class ProcHeadKestrel;
+
+// Results of the hardware services besides 0.
+inline constexpr int kDeviceNotPresent = -2140;
+inline constexpr int kFeatureMissing = -2122;
+
+class CKestrelFunc : public CCameraDeviceFuncObj {
+public:
+    class CData : public CCameraDeviceData {
+    public:
+        SensorParameterBlock block;
+        double gain_dB = 0.0;  // outside the block: a gain-only change can be written directly
+        TImageBufferPixelFormat transferFormat = ibpfMono8;
+    };
+
+    // Items of the capture queue besides captures.
+    static constexpr std::uint32_t kCaptureItem = 0xFFFFFFFF;
+    static constexpr std::uint32_t kSuspendItem = 14;
+
+    // The parts are created after the camera settings, in their order.
+    CKestrelFunc(CKestrel* driver, const KestrelFuncParts& parts = {});
+    ~CKestrelFunc() override;
+
+    // ---- The chain
+
+    int Prepare(CProcHead* request) override;
+    int Execute(CProcHead* request) override;
+    int ExecuteWithoutCapture(CProcHead* request) override;
+    int PrepareSettingLayout(CProcHead* request) override;
+    bool CanProcessRequests() override;
+    void InitExternalListAccess(CCompAccess driverDataEntry) override;
+    void ReleaseResources() override;
+    int DeviceControl(TDeviceControl event, void* data, std::size_t count) override;
+    int GetSensorColorMode(CCompAccess setting) override;
+    int OnDeviceTemperatureRead() override;
+    int OnDigitalInputsRead(CCompAccess property) override;
+
+    // Closes the camera side: the parts, the sensor's timing.
+    void CloseDevice();
+    // Ends both threads and gives up the transfers, before the connection goes.
+    void Shutdown();
+    void RefreshIO();
+
+    // ---- For the parts and the driver class
+
+    CKestrel* GetKestrel() const { return m_kestrel; }
+    COxUsb& GetUsb() const { return m_usb; }
+    SensorServices& GetServices() { return m_services; }
+    // Null until the first arrival has found the board; kept over removals.
+    CSensor* GetSensor() const { return m_sensor.get(); }
+    bool IsDeviceReady() const { return m_deviceReady; }
+    CCompAccess GetStateProperty() const { return m_caState; }
+    DeviceState GetState() const;
+    void SetState(DeviceState state);
+    // The first entries of the driver's lists that this object uses; invalid until InitExternalListAccess.
+    CCompAccess GetSystemSettingsEntry() const { return m_caSystemSettings; }
+    CCompAccess GetCameraSystemSettingsEntry() const { return m_caCameraSystemSettings; }
+    CCompAccess GetDeviceInfoEntry() const { return m_caDeviceInfo; }
+    CCompAccess GetDigitalIOList() const { return m_caDigitalIO; }
+    // 0, kDeviceNotPresent, or kFeatureMissing when the state property or the sensor is missing.
+    int SensorAccessCheck() const;
+    // Set from the device's feature file; given to the sensor when it tailors the setting.
+    void SetUnrecommendedPixelClocks(bool allowed) { m_unrecommendedPixelClocks = allowed; }
+    bool IsColorSensor() const;
+
+    // An application's own I2C transfers to the sensor board. Throw EI2CAccessDenied where the sensor and the
+    // device both refuse, and the USB layer's exceptions.
+    int i2c_read_external(std::uint32_t device, std::uint32_t subAddress, int width, std::span<std::uint8_t> data);
+    int i2c_write_external(std::uint32_t device, std::uint32_t subAddress, int width,
+                           std::span<const std::uint8_t> data);
+
+    // The USB retransmits counted since the last call.
+    std::uint32_t TakeDeviceCounterSum() { return m_deviceCounterSum.exchange(0); }
+
+    // ---- Parts of the lifecycle, public for the tests
+
+    int PnPArrival();
+    int PnPRemoval();
+    int UpdateSystemSettings();
+    void PlanSnapRequests();
+    // 0 no change, 1 only a gain that may be written directly, -1 the sensor must be programmed again.
+    int CheckSettingChange(const CData& data, const CProcHead* request);
+    const SnapPool& GetSnapPool() const { return m_snaps; }
+
+protected:
+    std::unique_ptr<CFuncObjData> CreateData() override;
+    void OnAutoControlModeChanged(CCompAccess cameraList, CCompAccess gainProperty, bool& gainAutomatic,
+                                  CCompAccess exposeProperty, bool& exposeAutomatic) override;
+
+private:
+    struct Capture;
+
+    // Property lists (CameraSettingsList.cpp)
+    void CreateCameraSettings(CCompAccess parent, const std::string& name);
+    int OnCameraPropChanged(CCompAccess changed);
+
+    // Arrival (KestrelArrival.cpp)
+    void createSensor(std::uint32_t boardId);
+    void writeCameraInfo(CameraInfoEntry entry, std::int64_t value);
+    void applyPowerMode(int powerMode);
+    int readPowerMode() const;
+
+    // Acquisition (KestrelAcquisition.cpp)
+    void readSetting(CData& data, CProcHead* request);
+    TLutParams lutParamsOf(const CData& data, const CProcHead* request);
+    void SetupRequestLayout(CProcHead* request, CData& data);
+    void StartSnap(const CData& data, CProcHead* request, COxUsbSnapRequest* snap);
+    void ReprogramSensor(CData& data, CProcHead* request);
+    void ThreadImageGenerator();
+    void ThreadResultForwarder();
+    void captureImage(const CRQItem& item);
+    void finishCapture(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags, int result);
+    void CheckImageFooter(std::uint32_t& flags, CProcHead* request);
+    void computeImageAverage(ProcHeadKestrel& request, std::uint32_t flags, const CData& data);
+    void resetFifos(COxUsbSnapRequest* snap);
+    void failRequest(CProcHead* request, int result);
+    void abort();
+    static std::uint32_t ThreadImageGeneratorStart(void* self);
+    static std::uint32_t ThreadResultForwarderStart(void* self);
+
+    CKestrel* m_kestrel;
+    COxUsb& m_usb;
+    SensorServices m_services;
+
+    std::map<int, int> m_blackLevelSpeedCodes;
+    int m_defaultBlackLevelSpeed = 3;
+    std::atomic<bool> m_reprogramPending = false;
+    std::atomic<bool> m_abortRequested = false;
+    CEvent m_abortDone;
+    CCriticalSection m_captureLock;
+    SensorParameterBlock m_programmedBlock;  // under m_captureLock, or on the worker while no capture waits
+    bool m_programmedBlockValid = false;
+    double m_programmedGain = 0.0;
+    bool m_listsBound = false;
+    bool m_unrecommendedPixelClocks = false;
+
+    CCompAccess m_caSystemSettings = CCompAccess::invalid();
+    CCompAccess m_caDriverInfo = CCompAccess::invalid();
+    CCompAccess m_caDeviceInfo = CCompAccess::invalid();
+    CCompAccess m_caCameraSystemSettings = CCompAccess::invalid();
+    CCompAccess m_caState = CCompAccess::invalid();
+    CCompAccess m_caDigitalIO = CCompAccess::invalid();
+    CCompAccess m_caChangeHandler = CCompAccess::invalid();
+    int m_appliedPowerMode = 0;
+    std::atomic<bool> m_deviceReady = false;
+
+    std::unique_ptr<CSensor> m_sensor;
+    int m_headerMode = 0;
+    int m_footerLength = 0;
+    bool m_footerCheck = true;
+    std::atomic<bool> m_forceReprogram = true;
+    int m_fifoResetRequest = 0;  // only the acquisition thread
+    int m_frameResetMode = 0;
+    int m_transferSize = 0;
+    int m_requestDelay_ms = 0;
+    int m_pipelineFillLevel = 0;
+    SnapPool m_snaps;
+    std::atomic<std::uint32_t> m_deviceCounterSum = 0;
+    FooterDumps m_footerDumps;
+    CEvent m_arrivalEvent;
+    CEvent m_removalEvent;
+
+    std::vector<std::unique_ptr<CKestrelFuncPart>> m_parts;
+
+    // The threads go first, while everything they use is still there.
+    CQueue<CRQItem> m_resultQueue;
+    CQueue<CRQItem> m_captureQueue;
+    std::atomic<bool> m_resultThreadRuns = false;
+    std::atomic<bool> m_acquisitionThreadRuns = false;
+    CThread m_resultThread;
+    CThread m_acquisitionThread;
+
+    USAGE(CKestrelFunc)
+};
+
+}  // namespace ox

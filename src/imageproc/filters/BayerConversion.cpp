@@ -1,0 +1,194 @@
+#include "imageproc/filters/BayerConversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/Error.h"
+#include "platform/primitives/Arithmetic.h"
+
+namespace ox {
+
+CImage::CImage(const CImageLayout2D& layout) {
+    pData = layout.GetDataPtr();
+    pitch = static_cast<std::uint32_t>(layout.GetLinePitch(0));
+    width = static_cast<std::uint32_t>(layout.GetWidth());
+    height = static_cast<std::uint32_t>(layout.GetHeight());
+    bytesPerPixel = static_cast<std::uint16_t>(layout.GetPixelPitch(0));
+    channels = static_cast<std::uint16_t>(layout.GetChannelCount());
+    bitsPerPixel = static_cast<std::uint16_t>(layout.GetChannelBitDepth() * channels);
+    allocateIfNull();
+}
+
+CImage::CImage(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint16_t imageBitsPerPixel,
+               std::uint16_t imageBytesPerPixel, std::uint16_t imageChannels, std::uint8_t* data) {
+    pData = data;
+    width = imageWidth;
+    height = imageHeight;
+    bitsPerPixel = imageBitsPerPixel;
+    bytesPerPixel = imageBytesPerPixel;
+    channels = imageChannels;
+    pitch = imageBytesPerPixel * imageWidth;
+    allocateIfNull();
+}
+
+void CImage::allocateIfNull() {
+    if (pData == nullptr) {
+        const std::size_t size = std::size_t{width} * height * bytesPerPixel;
+        m_owned.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
+        pData = m_owned.get();
+        ownsData = pData != nullptr;
+    }
+}
+
+BayerRoute chooseBayerRoute(TImageBufferPixelFormat output, BayerConversionMode mode, bool rawToPlanes,
+                            const std::string& filterName) {
+    using H = BayerConverterHandle;
+    const auto colour = [mode](BayerRoutine packed, BayerRoutine linearPacked, BayerRoutine linear) -> BayerRoute {
+        switch (mode) {
+            case BayerConversionMode::PackedInterpolation:
+                return {packed, true, false};
+            case BayerConversionMode::LinearPacked:
+                return {linearPacked, true, false};
+            case BayerConversionMode::AdaptiveEdgeSensing:
+                return {&H::convertAdaptiveEdgeSensing, false, true};
+            default:
+                return {linear, false, false};
+        }
+    };
+    switch (output) {
+        case ibpfMono8:
+            return {rawToPlanes ? &H::rawToPlanes8 : &H::convertMono8, false, false};
+        case ibpfMono10:
+        case ibpfMono12:
+        case ibpfMono14:
+        case ibpfMono16:
+            return {rawToPlanes ? &H::rawToPlanes16 : &H::convertMono16, false, false};
+        case ibpfRGBx888Packed:
+            return colour(&H::convertPackedInterpolation, &H::convertLinearPacked, &H::convertLinearRGB32);
+        case ibpfRGB888Packed:
+            return colour(&H::convertPackedInterpolation, &H::convertLinearPacked, &H::convertLinearRGB24);
+        case ibpfRGB101010Packed:
+        case ibpfRGB121212Packed:
+        case ibpfRGB141414Packed:
+        case ibpfRGB161616Packed:
+            return colour(&H::convertPackedInterpolation16, &H::convertLinearPacked16, &H::convertLinearRGB48);
+        case ibpfRGBx888Planar:
+            if (mode == BayerConversionMode::PackedInterpolation) {
+                return {&H::convertPackedInterpolationPlanar, true, false};
+            }
+            if (mode == BayerConversionMode::LinearPacked) {
+                return {&H::convertLinearPackedPlanar, true, false};
+            }
+            throw EImageProcessing("Invalid bayer conversion mode selected");
+        default:
+            break;
+    }
+    throw EInvalidOutputFormat(std::string("Invalid output format(") + CImageLayout2D::GetPixelFormatAsString(output) +
+                               ") reached filter " + filterName);
+}
+
+namespace {
+
+// The part [first, first + length) of [0, size) that a wanted area covers.
+void clip(std::int64_t first, std::int64_t length, std::int64_t size, std::uint32_t& start, std::uint32_t& count) {
+    first = std::clamp<std::int64_t>(first, 0, std::max<std::int64_t>(size - 1, 0));
+    const std::int64_t last = std::clamp<std::int64_t>(first + std::max<std::int64_t>(length, 0), 0, size);
+    start = static_cast<std::uint32_t>(first);
+    count = static_cast<std::uint32_t>(std::max<std::int64_t>(last - first, 0));
+}
+
+}  // namespace
+
+Area whiteBalanceArea(WhiteBalanceAoiMode mode, const Area& user, int width, int height) {
+    constexpr std::int64_t kCentredSize = 50;
+    Area area{};
+    switch (mode) {
+        case WhiteBalanceAoiMode::Full:
+            clip(0, width, width, area.x, area.width);
+            clip(0, height, height, area.y, area.height);
+            break;
+        case WhiteBalanceAoiMode::UseAoi:
+            // A start beyond the image measures its last column or line.
+            clip(user.x,
+                 user.x < static_cast<std::uint32_t>(std::max(width, 0)) ? std::int64_t{user.width}
+                                                                         : std::int64_t{width},
+                 width, area.x, area.width);
+            clip(user.y,
+                 user.y < static_cast<std::uint32_t>(std::max(height, 0)) ? std::int64_t{user.height}
+                                                                          : std::int64_t{height},
+                 height, area.y, area.height);
+            break;
+        default:
+            clip((width - kCentredSize) / 2, kCentredSize, width, area.x, area.width);
+            clip((height - kCentredSize) / 2, kCentredSize, height, area.y, area.height);
+            break;
+    }
+    return area;
+}
+
+namespace {
+
+void check(prim::Status status, const char* primitive) {
+    if (status != prim::Status::Ok) {
+        ThrowInternalException("ox::CFltBayer::ApplyGain", prim::code(status), primitive);
+    }
+}
+
+template <class Sample>
+void multiplyLineType(std::uint8_t* first, int pitch, int width, int lines, const std::array<Sample, 4>& factors,
+                      Sample max) {
+    const prim::ImageView<Sample> groups{reinterpret_cast<Sample*>(first), 2 * pitch, width / 4, lines};
+    if (groups.width > 0) {
+        check(prim::multiplyConstants<Sample, 4, 4>(groups, factors, 4), "(multiplyConstants)");
+    }
+    for (int line = 0; line < lines; ++line) {
+        Sample* row = groups.row(line);
+        for (int x = 4 * (width / 4); x < width; ++x) {
+            const std::uint32_t product = (std::uint32_t{row[x]} * factors[x % 4] + 8) >> 4;
+            row[x] = static_cast<Sample>(std::min<std::uint32_t>(product, Sample(~Sample{0})));
+        }
+    }
+    if (max < Sample(~Sample{0})) {
+        const prim::ImageView<Sample> samples = groups.withWidth(width);
+        check(prim::limitAbove<Sample, 1, 1>(samples, std::array<Sample, 1>{max}), "(limitAbove)");
+    }
+}
+
+template <class Sample>
+void applyGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>& gains) {
+    constexpr double kLargest = Sample(~Sample{0});
+    const auto factor = [&](int colour) {
+        return static_cast<Sample>(std::clamp(16.0 * gains[static_cast<std::size_t>(colour)], 0.0, kLargest));
+    };
+    const Sample red = factor(0), green = factor(1), blue = factor(2);
+    // By the phase of a sample: a green between reds, red, blue, a green between blues.
+    const std::array<Sample, 4> byPhase = {green, red, blue, green};
+    const int width = mosaic.GetWidth();
+    const int height = mosaic.GetHeight();
+    const int pitch = mosaic.GetLinePitch(0);
+    const auto max = static_cast<Sample>(mosaic.GetMaxChannelValue());
+    if (red == 16 && green == 16 && blue == 16) {
+        return;
+    }
+    for (int lineType = 0; lineType < 2 && lineType < height; ++lineType) {
+        std::array<Sample, 4> factors{};
+        for (int x = 0; x < 4; ++x) {
+            factors[static_cast<std::size_t>(x)] =
+                byPhase[static_cast<std::size_t>((parity ^ (x & 1) ^ (2 * lineType)) & 3)];
+        }
+        multiplyLineType<Sample>(mosaic.GetDataPtr() + std::ptrdiff_t{lineType} * pitch, pitch, width,
+                                 (height - lineType + 1) / 2, factors, max);
+    }
+}
+
+}  // namespace
+
+void applyMosaicGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>& gains) {
+    if (mosaic.GetBytesPerPixel() == 1) {
+        applyGains<std::uint8_t>(mosaic, parity, gains);
+    } else {
+        applyGains<std::uint16_t>(mosaic, parity, gains);
+    }
+}
+
+}  // namespace ox

@@ -1,0 +1,108 @@
+// A simulated camera opened through the real driver class: enumerated, with a driver instance whose camera
+// function serves it. The system settings that the module's own builder publishes are stood in for by a small
+// part with the same entries, so that transfers and footers can be tuned.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/Kestrel.h"
+#include "camera/KestrelFunc.h"
+#include "device/DeviceEnumerator.h"
+#include "device/DeviceKestrel.h"
+#include "driverbase/DriverEntries.h"
+#include "foundation/ListBuilder.h"
+#include "foundation/LogMsgWriter.h"
+#include "simulator/Simulator.h"
+#include "tests/support/PropertyTesting.h"
+
+namespace ox::test {
+
+class StandInSystemSettings : public CKestrelFuncPart {
+public:
+    using CKestrelFuncPart::CKestrelFuncPart;
+
+    void CreateLists() override {
+        const ListBuilder system(m_camera.GetDriver()->GetSystemTemplateHandle());
+        const ListBuilder camera = system.addList(SystemEntry::FirstDeviceSpecific, "Camera");
+        camera.addInt(0, "FrameResetMode").value(0);
+        camera.addInt(1, "TransferSize").range(16384, 2097152).value(2097152);
+        camera.addInt(2, "HeaderMode").value(0);
+        camera.addInt(3, "FooterMode").dict({{"Off", 0}, {"Long(512B)", 512}}).value(512);
+        camera.addInt(4, "FooterCheckEnable").value(1);
+        camera.addInt(5, "PipelineFillLevel").value(15);
+        system.addInt(5, "PowerMode").dict({{"On", 0}, {"Off", 1}}).value(0);
+    }
+};
+
+inline EnumeratorServices enumeratorServices() {
+    return {};
+}
+
+// One camera with its driver instance.
+class OpenedCamera {
+public:
+    explicit OpenedCamera(const sim::CameraConfig& config = {.type = 0x40BC}) : camera(config) {
+        sim::settle();
+        m_parent = CCompAccess().listRegister("CameraTestDevices" + std::to_string(++s_count));
+        enumerator = std::make_unique<KestrelEnumerator>(m_parent, &m_log, enumeratorServices());
+        for (int attempt = 0; attempt < 4 && enumerator->EnumUSBDevices() < 1; ++attempt) {
+            sim::settle();
+        }
+        device = static_cast<DeviceKestrel*>(enumerator->device(camera.serial()));
+        if (device == nullptr) {
+            throw std::runtime_error("the camera was not enumerated");
+        }
+        open();
+    }
+    ~OpenedCamera() {
+        driver.reset();
+        enumerator.reset();
+        phDeleteComponent(m_parent.hObj());
+    }
+
+    void open() {
+        KestrelFuncParts parts{[](CKestrelFunc& func) { return std::make_unique<StandInSystemSettings>(func); }};
+        driver =
+            std::make_unique<CKestrel>(device, parts, [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
+    }
+
+    CKestrelFunc& func() const { return *driver->GetKestrelFunc(); }
+    CCompAccess base() const { return driver->GetLists().baseSetting; }
+    CCompAccess system() const { return driver->GetLists().system; }
+    CCompAccess statistic(StatisticsEntry entry) const { return driver->GetLists().statistics.child(entry); }
+    std::string state() const { return text(driver->GetInfoListHandle(), "State"); }
+
+    // Captures one image and answers the number of the request that holds it, or a negative result.
+    int capture(std::uint32_t timeout_ms = 5000) {
+        const int queued = driver->ImageRequestSingle(0);
+        if (queued < 0) {
+            return queued;
+        }
+        return driver->ImageRequestWaitFor(timeout_ms, 0);
+    }
+    CCompAccess request(int number) const { return driver->GetLists().requests.child(number); }
+    int result(int number) const { return find(request(number), "Result").propReadI(); }
+    std::vector<std::uint8_t> pixels(int number) const {
+        const CCompAccess list = request(number);
+        const auto* data = static_cast<const std::uint8_t*>(find(list, "Image/Data").propReadP());
+        const auto size = static_cast<std::size_t>(find(list, "Image/Size").propReadI());
+        return {data, data + size};
+    }
+    void unlock(int number) { driver->ImageRequestUnlock(number); }
+
+    sim::Camera camera;
+    std::unique_ptr<KestrelEnumerator> enumerator;
+    DeviceKestrel* device = nullptr;
+    std::unique_ptr<CKestrel> driver;
+
+private:
+    static inline int s_count = 0;
+    LogMsgWriter m_log{nullptr, nullptr};
+    CCompAccess m_parent;
+};
+
+}  // namespace ox::test

@@ -1,0 +1,146 @@
+#include "imageproc/filters/BayerConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "foundation/Error.h"
+#include "tests/imageproc/convert/Images.h"
+
+namespace ox {
+namespace {
+
+using H = BayerConverterHandle;
+using Mode = BayerConversionMode;
+
+TEST(BayerRoute, FollowsTheOutputFormatAndTheMode) {
+    struct Case {
+        TImageBufferPixelFormat output;
+        Mode mode;
+        bool planes;
+        BayerRoutine routine;
+        bool halved;
+        bool gainsFirst;
+    };
+    const Case cases[] = {
+        {ibpfMono8, Mode::LinearInterpolation, true, &H::rawToPlanes8, false, false},
+        {ibpfMono8, Mode::PackedInterpolation, false, &H::convertMono8, false, false},
+        {ibpfMono12, Mode::LinearInterpolation, true, &H::rawToPlanes16, false, false},
+        {ibpfMono16, Mode::AdaptiveEdgeSensing, false, &H::convertMono16, false, false},
+        {ibpfRGBx888Packed, Mode::PackedInterpolation, false, &H::convertPackedInterpolation, true, false},
+        {ibpfRGB888Packed, Mode::LinearPacked, false, &H::convertLinearPacked, true, false},
+        {ibpfRGBx888Packed, Mode::AdaptiveEdgeSensing, false, &H::convertAdaptiveEdgeSensing, false, true},
+        {ibpfRGBx888Packed, Mode::LinearInterpolation, false, &H::convertLinearRGB32, false, false},
+        {ibpfRGB888Packed, Mode::LinearInterpolation, false, &H::convertLinearRGB24, false, false},
+        {ibpfRGB101010Packed, Mode::PackedInterpolation, false, &H::convertPackedInterpolation16, true, false},
+        {ibpfRGB141414Packed, Mode::LinearPacked, false, &H::convertLinearPacked16, true, false},
+        {ibpfRGB161616Packed, Mode::AdaptiveEdgeSensing, false, &H::convertAdaptiveEdgeSensing, false, true},
+        {ibpfRGB121212Packed, Mode::LinearInterpolation, false, &H::convertLinearRGB48, false, false},
+        {ibpfRGBx888Planar, Mode::PackedInterpolation, false, &H::convertPackedInterpolationPlanar, true, false},
+        {ibpfRGBx888Planar, Mode::LinearPacked, false, &H::convertLinearPackedPlanar, true, false},
+    };
+    for (const Case& c : cases) {
+        const BayerRoute route = chooseBayerRoute(c.output, c.mode, c.planes, "BayerConversion");
+        EXPECT_TRUE(route.routine == c.routine) << c.output << " " << static_cast<std::uint32_t>(c.mode);
+        EXPECT_EQ(route.halvesHeight, c.halved) << c.output;
+        EXPECT_EQ(route.gainsFirst, c.gainsFirst) << c.output;
+    }
+}
+
+TEST(BayerRoute, RefusesFormatsAndModesWithoutRoutine) {
+    try {
+        chooseBayerRoute(ibpfYUV422Packed, Mode::LinearInterpolation, false, "BayerConversion");
+        ADD_FAILURE() << "accepted";
+    } catch (const EInvalidOutputFormat& e) {
+        EXPECT_EQ(e.getErrorString(), "Invalid output format(ibpfYUV422Packed) reached filter BayerConversion");
+        EXPECT_EQ(e.getErrorCode(), -4001);
+    }
+    for (const Mode mode : {Mode::LinearInterpolation, Mode::AdaptiveEdgeSensing}) {
+        try {
+            chooseBayerRoute(ibpfRGBx888Planar, mode, false, "BayerConversion");
+            ADD_FAILURE() << "accepted";
+        } catch (const EImageProcessing& e) {
+            EXPECT_EQ(e.getErrorString(), "Invalid bayer conversion mode selected");
+        }
+    }
+}
+
+TEST(WhiteBalanceArea, StaysInsideTheImage) {
+    using AoiMode = WhiteBalanceAoiMode;
+    struct Case {
+        AoiMode mode;
+        Area user;
+        int width, height;
+        Area expected;
+    };
+    const Case cases[] = {
+        {AoiMode::Centered, {}, 640, 480, {295, 215, 50, 50}},
+        {AoiMode::Centered, {}, 51, 50, {0, 0, 50, 50}},
+        {AoiMode::Centered, {}, 30, 7, {0, 0, 30, 7}},  // smaller than the centred square
+        {AoiMode::Full, {9, 9, 9, 9}, 64, 48, {0, 0, 64, 48}},
+        {AoiMode::UseAoi, {10, 20, 30, 40}, 640, 480, {10, 20, 30, 40}},
+        {AoiMode::UseAoi, {700, 20, 30, 40}, 640, 480, {639, 20, 1, 40}},
+        {AoiMode::UseAoi, {600, 470, 100, 100}, 640, 480, {600, 470, 40, 10}},
+        {AoiMode::UseAoi, {10, 20, 0, 40}, 640, 480, {10, 20, 0, 40}},
+        {AoiMode::Centered, {}, 0, 0, {0, 0, 0, 0}},
+        {AoiMode::UseAoi, {5, 5, 5, 5}, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Area area = whiteBalanceArea(c.mode, c.user, c.width, c.height);
+        EXPECT_EQ(area, c.expected) << static_cast<int>(c.mode) << " " << c.width << "x" << c.height << ": " << area.x
+                                    << "," << area.y << " " << area.width << "x" << area.height;
+    }
+}
+
+// The plain rule: the gain of the sample's colour in 16ths, the product rounded to nearest and kept to the depth.
+template <class Sample>
+void expectGainsApplied(const test::TestImage& before, const test::TestImage& after, int parity,
+                        const std::array<double, 3>& gains, unsigned maximum) {
+    const auto& layout = before.layout();
+    for (int y = 0; y < layout.GetHeight(); ++y) {
+        for (int x = 0; x < layout.GetWidth(); ++x) {
+            const unsigned phase = static_cast<unsigned>(parity) ^ (x & 1) ^ (2 * (y & 1));
+            const double gain = phase == 1 ? gains[0] : phase == 2 ? gains[2] : gains[1];
+            const auto factor = static_cast<unsigned>(std::min(16.0 * gain, double(Sample(~Sample{0}))));
+            Sample in{}, out{};
+            std::memcpy(&in, layout.GetDataPtr() + y * layout.GetLinePitch(0) + x * sizeof(Sample), sizeof(Sample));
+            std::memcpy(&out, after.layout().GetDataPtr() + y * layout.GetLinePitch(0) + x * sizeof(Sample),
+                        sizeof(Sample));
+            const unsigned expected = std::min<unsigned>({(in * factor + 8) >> 4, Sample(~Sample{0}), maximum});
+            ASSERT_EQ(out, expected) << "at " << x << "," << y << " parity " << parity << " of " << layout.GetWidth()
+                                     << "x" << layout.GetHeight();
+        }
+    }
+}
+
+TEST(MosaicGains, MultiplyEachColourOnAllSizes) {
+    std::mt19937 random(7);
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 1}, {1, 2}, {4, 2}, {5, 3}, {6, 5}, {9, 4}, {17, 7}};
+    for (const auto& [width, height] : sizes) {
+        for (int parity = 0; parity < 4; ++parity) {
+            test::TestImage mono8(ibpfMono8, width, height, parity);
+            mono8.randomise(random, 8);
+            test::TestImage gained8(mono8);
+            applyMosaicGains(gained8.layout(), parity, {1.5, 1.03, 2.0});
+            expectGainsApplied<std::uint8_t>(mono8, gained8, parity, {1.5, 1.03, 2.0}, 255);
+
+            test::TestImage mono12(ibpfMono12, width, height, 2 * parity);
+            mono12.randomise(random, 12);
+            test::TestImage gained12(mono12);
+            applyMosaicGains(gained12.layout(), parity, {0.99, 2.0, 1.25});
+            expectGainsApplied<std::uint16_t>(mono12, gained12, parity, {0.99, 2.0, 1.25}, 4095);
+        }
+    }
+}
+
+TEST(MosaicGains, AHighGainSaturatesRatherThanWrapping) {
+    test::TestImage mosaic(ibpfMono8, 4, 2);
+    std::fill(mosaic.layout().GetDataPtr(), mosaic.layout().GetDataPtr() + mosaic.layout().GetSize(), 100);
+    applyMosaicGains(mosaic.layout(), 0, {20.0, 1.0, 1.0});
+    // Parity 0: the second sample of the first row is red.
+    EXPECT_EQ(mosaic.layout().GetDataPtr()[1], 255);
+    EXPECT_EQ(mosaic.layout().GetDataPtr()[0], 100);
+}
+
+}  // namespace
+}  // namespace ox
