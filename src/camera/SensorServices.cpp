@@ -85,8 +85,7 @@ int SensorServices::i2c_write_buffer(std::uint32_t device, std::uint32_t /*ignor
 }
 
 int SensorServices::i2c_read_buffer(std::uint32_t device, int count, std::string& text) {
-    const int length = std::clamp(count, 0, kMaxReadBuffer) + 1;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::clamp(count, 0, kMaxReadBuffer)));
     m_usb.i2c_read(device, COxUsb::kNoSubAddress, data);
     text.clear();
     for (const std::uint8_t byte : data) {
@@ -164,9 +163,9 @@ int SensorServices::set_capture_pars(const int* first, const int* second, const 
 CCompAccess SensorServices::FindProperty(const std::string& list, const std::string& path,
                                          const std::string& name) const {
     const CCompAccess base = m_settingsBase ? m_settingsBase() : CCompAccess::invalid();
-    const CCompAccess owner = base.compFind(list);
+    const CCompAccess owner = base.findChild(list);
     const CCompAccess within = path.empty() ? owner : owner.compFindByPath(path);
-    return within.compFind(name);
+    return within.findChild(name);
 }
 
 int SensorServices::changeProperty(const char* origin, const std::string& list, const std::string& path,

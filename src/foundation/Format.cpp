@@ -2,54 +2,66 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
 
 namespace ox {
 namespace {
 
 constexpr std::size_t kFirstBuffer = 256;
+constexpr std::size_t kShortFormat = 512;
 
 bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// The format with every "I" length turned into the C library's; nothing when it has none.
-std::optional<std::string> withPosixLengths(const char* format) {
-    if (std::strchr(format, 'I') == nullptr) {
-        return std::nullopt;
-    }
-    std::string result;
+// Writes the format with every "I" length turned into the C library's to `out`, which has room for
+// the format and its terminator: the translation is never longer.
+void translateLengths(const char* format, char* out) {
     for (const char* p = format; *p != '\0';) {
         if (*p != '%') {
-            result += *p++;
+            *out++ = *p++;
             continue;
         }
-        result += *p++;
+        *out++ = *p++;
         // Flags, width and precision stand before the length.
         while (*p != '\0' && std::strchr("-+ #0123456789.*'", *p) != nullptr) {
-            result += *p++;
+            *out++ = *p++;
         }
         if (startsWith(p, "I64")) {
-            result += "ll";
+            *out++ = 'l';
+            *out++ = 'l';
             p += 3;
         } else if (startsWith(p, "I32")) {
             p += 3;
         } else if (*p == 'I' && p[1] != '\0' && std::strchr("diouxX", p[1]) != nullptr) {
-            result += 'z';
+            *out++ = 'z';
             ++p;
         }
         if (*p != '\0') {
-            result += *p++;  // the conversion, or the second '%' of "%%"
+            *out++ = *p++;  // the conversion, or the second '%' of "%%"
         }
     }
-    return result;
+    *out = '\0';
 }
 
 }  // namespace
 
 const char* formatToBuffer(AutoArrayPtr<char>& buffer, const char* format, va_list arguments) {
-    const std::optional<std::string> translated = withPosixLengths(format);
-    const char* const posixFormat = translated ? translated->c_str() : format;
+    // Many formats hold an 'I' in their text; translating them on the stack keeps steady logging free
+    // of allocations.
+    char shortFormat[kShortFormat];
+    std::string longFormat;
+    const char* posixFormat = format;
+    if (std::strchr(format, 'I') != nullptr) {
+        const std::size_t length = std::strlen(format);
+        char* translated = shortFormat;
+        if (length >= kShortFormat) {
+            longFormat.resize(length);
+            translated = longFormat.data();
+        }
+        translateLengths(format, translated);
+        posixFormat = translated;
+    }
     if (buffer.count() == 0) {
         buffer.realloc(kFirstBuffer);
     }

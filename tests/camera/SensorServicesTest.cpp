@@ -80,6 +80,24 @@ TEST(SensorServices, SixteenBitRegistersGoOutHighByteFirstAndComeBackLowByteFirs
     EXPECT_EQ(value, 0x3412u);
 }
 
+TEST(SensorServices, ABufferReadAsksForAtMost32BytesAndEndsTheTextAtACarriageReturn) {
+    Services open;
+    open.camera.addI2cMemory(0x70, 8);
+    for (const auto& [offset, byte] : {std::pair{0, '1'}, {1, '2'}, {2, '\r'}, {3, '3'}, {4, '4'}}) {
+        open.services.i2c_write_reg8(0x70, static_cast<std::uint32_t>(offset), static_cast<std::uint8_t>(byte));
+    }
+    open.services.i2c_write_byte(0x70, 0);  // the chip's pointer back to the start
+    open.camera.startLog();
+    std::string text;
+    open.services.i2c_read_buffer(0x70, 40, text);
+    EXPECT_EQ(text, "12");
+    open.services.i2c_read_buffer(0x70, 5, text);
+    const auto reads = open.camera.log(sim::isI2cRead(0x70));
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].length, 32u);
+    EXPECT_EQ(reads[1].length, 5u);
+}
+
 TEST(SensorServices, Reg24PutsTheLowestByteInThePlaceOfTheSubAddress) {
     Services open;
     open.camera.addI2cMemory(0x70, 8);

@@ -352,7 +352,7 @@ Band subsample(const Band& yuv, BandMemory& memory) {
     result.planes[1] = memory.takePlane(yuv.depth);
     withSampleType(yuv.depth, [&]<class Sample>(Sample) {
         checkConversion(prim::subsampleChroma<Sample>(readOnly<Sample>(yuv.planes[1]), readOnly<Sample>(yuv.planes[2]),
-                                                      result.plane<Sample>(1), prim::Rounding::Nearest),
+                                                      result.plane<Sample>(1), prim::Rounding::Down),
                         "subsampleChroma");
     });
     return result;
@@ -428,6 +428,46 @@ int workingDepth(const FormatTraits& from, const FormatTraits& to) {
     return from.depth == 8 || to.depth == 8 ? 8 : kDeepColourDepth;
 }
 
+bool sameOrder(const FormatTraits& from, const FormatTraits& to, bool reversed) {
+    for (int place = 0; place < 3; ++place) {
+        if (from.order[place] != to.order[reversed ? 2 - place : place]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The common conversions between 8-bit colour pixels, in one pass over the whole image without bands. Each gives
+// the bytes of the band-wise route.
+bool convertWhole(const CImageLayout2D& source, const FormatTraits& from, CImageLayout2D& destination,
+                  const FormatTraits& to) {
+    using enum SampleStorage;
+    if (from.model != ColourModel::Rgb || from.depth != 8 || to.depth != 8 || from.storage != Interleaved ||
+        to.storage != Interleaved) {
+        return false;
+    }
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const ImageView<const std::uint8_t> pixels = rowsOf<const std::uint8_t>(source, 0, 0, height, width);
+    const ImageView<std::uint8_t> result = rowsOf<std::uint8_t>(destination, 0, 0, height, width);
+    if (to.model == ColourModel::Rgb && from.components == 4 && to.components == 3) {
+        if (sameOrder(from, to, false) || sameOrder(from, to, true)) {
+            const auto order = sameOrder(from, to, false) ? prim::ChannelOrder::Same : prim::ChannelOrder::Reversed;
+            checkConversion(prim::dropFourth(pixels, result, order), "dropFourth");
+            return true;
+        }
+    }
+    if (to.model == ColourModel::Rgb && from.components == 3 && to.components == 3 && sameOrder(from, to, true)) {
+        checkConversion(prim::swapChannels<std::uint8_t, 3>(pixels, result, {2, 1, 0}), "swapChannels");
+        return true;
+    }
+    if (to.model == ColourModel::Grey && from.components == 4 && from.order[0] == 2 && from.order[2] == 0) {
+        checkConversion(prim::bgrxToGrey(pixels, result), "bgrxToGrey");
+        return true;
+    }
+    return false;
+}
+
 std::uint16_t clampTo(double value, int maximum) {
     return static_cast<std::uint16_t>(std::clamp(std::trunc(value), 0.0, static_cast<double>(maximum)));
 }
@@ -464,7 +504,7 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
     if (destination.GetWidth() != width || destination.GetHeight() != source.GetHeight()) {
         ThrowInternalException("ox::CFltFormatConvert::convertImage", -1, "the destination's size differs");
     }
-    if (width < 1 || height < 1) {
+    if (width < 1 || height < 1 || convertWhole(source, from, destination, to)) {
         return;
     }
     const int working = workingDepth(from, to);

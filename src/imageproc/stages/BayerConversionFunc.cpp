@@ -348,21 +348,31 @@ void CBayerConversionFunc::WriteBackCalibrationResult(CData& data) {
         m_boCalibrationInProgress = false;
         return;
     }
+    constexpr WhiteBalanceEntry kGains[] = {WhiteBalanceEntry::RedGain, WhiteBalanceEntry::GreenGain,
+                                            WhiteBalanceEntry::BlueGain};
+    std::array<double, 3> previous{};
+    std::array<double, 3> measured{};
+    data.m_bayer.GetGains(measured[0], measured[1], measured[2]);
     try {
-        double red = 1.0, green = 1.0, blue = 1.0;
-        data.m_bayer.GetGains(red, green, blue);
-        profile[WhiteBalanceEntry::RedGain].propWriteF(red);
-        profile[WhiteBalanceEntry::GreenGain].propWriteF(green);
-        profile[WhiteBalanceEntry::BlueGain].propWriteF(blue);
+        for (std::size_t i = 0; i < previous.size(); ++i) {
+            previous[i] = profile[kGains[i]].propReadF();
+        }
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            profile[kGains[i]].propWriteF(measured[i]);
+        }
         profile[WhiteBalanceEntry::WBResult].propWriteI(WhiteBalanceResult::OK);
         m_boCalibrationInProgress = false;
     } catch (...) {
         // Left set, it would keep every later request from reading the profile again.
         m_boCalibrationInProgress = false;
         try {
+            // A profile keeps all of its old gains rather than a mix of old and new.
+            for (std::size_t i = 0; i < previous.size(); ++i) {
+                profile[kGains[i]].propWriteF(previous[i]);
+            }
             profile[WhiteBalanceEntry::WBResult].propWriteI(WhiteBalanceResult::UnknownError);
         } catch (const Eox&) {
-            // The profile cannot take the result either; the error below says why.
+            // The profile cannot take the result either; the error passed on says why.
         }
         throw;
     }

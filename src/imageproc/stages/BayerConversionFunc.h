@@ -52,6 +52,11 @@ public:
     int PrepareSettingLayout(CProcHead* request) override;
     void ReleaseResources() override;
 
+    // The change handler of the stage's features, with the stage as its user value. Answers InvalidInput without
+    // the changed component or without the stage.
+    static std::intptr_t PropChangedStub(CompHandle self, CompHandle subject, const TaggedValue* userValues,
+                                         std::size_t userCount, TaggedValue* parameters, std::size_t parameterCount);
+
 private:
     struct CData : CFuncObjData {
         CData(CBayerConversionFunc& stage);
@@ -72,8 +77,6 @@ private:
     void WriteBackCalibrationResult(CData& data);
     bool IsBayerSetting(CCompAccess settingEntry) const;
 
-    static std::intptr_t PropChangedStub(CompHandle self, CompHandle subject, const TaggedValue* userValues,
-                                         std::size_t userCount, TaggedValue* parameters, std::size_t parameterCount);
     void PropertyChanged(CCompAccess changed) const;
 
     void createProperties(ColorProcessing defaultColorProcessing);

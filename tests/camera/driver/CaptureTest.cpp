@@ -1,9 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/camera/driver/CameraTesting.h"
 
 namespace ox::test {
 namespace {
+
+// A scene whose samples all differ, so that a pixel from the wrong place shows.
+sim::Scene numberedScene(int bits) {
+    sim::Scene scene{.width = 13, .height = 7, .bits = bits};
+    for (int i = 0; i < scene.width * scene.height; ++i) {
+        scene.samples.push_back(static_cast<std::uint16_t>((i * 37 + 5) % (1 << bits)));
+    }
+    return scene;
+}
+
+std::uint16_t sceneAt(const sim::Scene& scene, int x, int y) {
+    return scene.samples[static_cast<std::size_t>((y % scene.height) * scene.width + x % scene.width)];
+}
 
 TEST(Capture, AnOpenedCameraIsPresentAndDeliversAnImage) {
     OpenedCamera open;
@@ -11,9 +26,65 @@ TEST(Capture, AnOpenedCameraIsPresentAndDeliversAnImage) {
     const int number = open.capture();
     ASSERT_GE(number, 0);
     EXPECT_EQ(open.result(number), 0);
-    EXPECT_EQ(find(open.request(number), "Image/Width").propReadI(), 640);
+    // The sensor has fitted the setting to its array.
+    EXPECT_EQ(find(open.request(number), "Image/Width").propReadI(), 752);
     EXPECT_EQ(find(open.request(number), "Image/Height").propReadI(), 480);
+    EXPECT_EQ(text(open.request(number), "Image/PixelFormat"), "Mono8");
 }
+
+struct Window {
+    int x, y, w, h;
+};
+
+class WindowTest : public testing::TestWithParam<std::tuple<Window, int>> {};
+
+// Whatever window is asked for, the image is the scene at the window that the sensor takes, and the request
+// says which that is.
+TEST_P(WindowTest, ComesBackByteForByte) {
+    const auto [window, bits] = GetParam();
+    OpenedCamera open;
+    const sim::Scene scene = numberedScene(bits);
+    open.camera.setScene(scene);
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Aoi/X", window.x);
+    set(camera, "Aoi/Y", window.y);
+    set(camera, "Aoi/W", window.w);
+    set(camera, "Aoi/H", window.h);
+    set(camera, "PixelFormat", std::string(bits == 10 ? "Mono10" : "Mono8"));
+
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(open.result(number), 0);
+    const CCompAccess request = open.request(number);
+    const int width = find(request, "Image/Width").propReadI();
+    const int height = find(request, "Image/Height").propReadI();
+    const int left = find(request, "Image/OffsetX").propReadI();
+    const int top = find(request, "Image/OffsetY").propReadI();
+    EXPECT_LE(width, window.w);
+    EXPECT_GT(width, window.w - 16);
+    EXPECT_EQ(height, window.h);
+    const int pitch = find(request, "Image/LinePitch").propReadI();
+    const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* at = data + static_cast<std::ptrdiff_t>(y) * pitch;
+            std::uint16_t value = 0;
+            if (bits == 10) {
+                std::memcpy(&value, at + 2 * x, 2);
+            } else {
+                value = at[x];
+            }
+            wrong += value != sceneAt(scene, left + x, top + y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, WindowTest,
+                         testing::Combine(testing::Values(Window{0, 0, 752, 480}, Window{3, 2, 750, 100},
+                                                          Window{101, 57, 333, 211}, Window{700, 400, 52, 80}),
+                                          testing::Values(8, 10)));
 
 }  // namespace
 }  // namespace ox::test

@@ -171,6 +171,9 @@ TEST(Format, TakesSizeLengthsOfTheOtherPlatform) {
     const std::size_t big = 0x123456789;
     sprintf(out, "%Iu|%Id|%5Ix|%I64d|%%Iu", big, std::ptrdiff_t{-3}, std::size_t{255}, std::int64_t{-4});
     EXPECT_EQ(out, "4886718345|-3|   ff|-4|%Iu");
+    const std::string padding(1000, 'I');  // a format longer than any that is translated in place
+    sprintf(out, (padding + "%Iu|%I64d").c_str(), big, std::int64_t{-4});
+    EXPECT_EQ(out, padding + "4886718345|-4");
 }
 
 TEST(Crc32, IsTheChecksumOfIeee8023) {

@@ -121,8 +121,8 @@ void expectConverted(const TestImage& source, const Format& from, const TestImag
                 } else {
                     const auto first = expectation.convert(source.read(pair, y));
                     const auto second = expectation.convert(source.read(pair + 1, y));
-                    wanted[1] = std::floor((first[1] + second[1] + 1) / 2);
-                    wanted[2] = std::floor((first[2] + second[2] + 1) / 2);
+                    wanted[1] = std::floor((first[1] + second[1]) / 2);
+                    wanted[2] = std::floor((first[2] + second[2]) / 2);
                 }
             }
             for (int c = 0; c < components; ++c) {
@@ -351,6 +351,33 @@ TEST(FormatConversion, RefusesADestinationOfAnotherSize) {
     EXPECT_THROW(convertImage(grey.layout(), *findFormatTraits(ibpfMono8), smaller.layout(),
                               *findFormatTraits(ibpfRGB888Packed), memory),
                  EImageProcessing);
+}
+
+}  // namespace
+}  // namespace ox
+
+namespace ox {
+namespace {
+
+TEST(FormatConversion, FourByteColourGivesTheBytesOfThreeByteColour) {
+    std::mt19937 random(9);
+    test::TestImage rgbx(ibpfRGBx888Packed, 83, 3, 4);
+    rgbx.randomise(random, 8);
+    test::TestImage rgb(ibpfRGB888Packed, 83, 3);
+    BandMemory memory;
+    const auto convert = [&](test::TestImage& from, test::TestImage& to) {
+        convertImage(from.layout(), *findFormatTraits(from.layout().GetPixelFormat()), to.layout(),
+                     *findFormatTraits(to.layout().GetPixelFormat()), memory);
+    };
+    convert(rgbx, rgb);
+    for (const TImageBufferPixelFormat format : {ibpfMono8, ibpfBGR888Packed, ibpfYUV444Packed}) {
+        SCOPED_TRACE(CImageLayout2D::GetPixelFormatAsString(format));
+        test::TestImage fromFour(format, 83, 3);
+        test::TestImage fromThree(format, 83, 3);
+        convert(rgbx, fromFour);
+        convert(rgb, fromThree);
+        EXPECT_EQ(fromFour.bytes(), fromThree.bytes());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// How a capture ends when something goes wrong, and that the next one works.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/camera/driver/CameraTesting.h"
+
+namespace ox::test {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kTimeout = 1;
+constexpr int kError = 2;
+constexpr int kAborted = 3;
+constexpr int kDeviceLost = 5;
+
+void expectNextCaptureWorks(OpenedCamera& open) {
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kOk);
+    open.unlock(number);
+}
+
+TEST(Failure, AnUnchangedSettingCostsNoI2cTransfer) {
+    OpenedCamera open;
+    int number = open.capture();
+    ASSERT_GE(number, 0);
+    open.unlock(number);
+    open.camera.startLog();
+    number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kOk);
+    EXPECT_TRUE(open.camera.log([](const sim::Transfer& transfer) { return transfer.isI2c(); }).empty());
+    open.unlock(number);
+
+    // A changed setting does cost some.
+    set(find(open.base(), "Camera"), "Expose_us", 12345);
+    number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_FALSE(open.camera.log([](const sim::Transfer& transfer) { return transfer.isI2c(); }).empty());
+}
+
+TEST(Failure, ATimeOutEndsTheRequestWithTimeout) {
+    OpenedCamera open;
+    set(find(open.base(), "Camera"), "ImageRequestTimeout_ms", 100);
+    open.camera.setSilent(true);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kTimeout);
+    open.unlock(number);
+    open.camera.setSilent(false);
+    expectNextCaptureWorks(open);
+}
+
+TEST(Failure, ABadFooterEndsTheRequestWithError) {
+    OpenedCamera open;
+    open.camera.corruptFooters(1);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kError);
+    open.unlock(number);
+    expectNextCaptureWorks(open);
+}
+
+TEST(Failure, AResetAbortsTheCaptureUnderWay) {
+    OpenedCamera open;
+    set(find(open.base(), "Camera"), "ImageRequestTimeout_ms", 0);
+    open.camera.setSilent(true);
+    ASSERT_GE(open.driver->ImageRequestSingle(0), 0);
+    // Nothing arrives, so the request waits until the reset ends it.
+    EXPECT_LT(open.driver->ImageRequestWaitFor(300, 0), 0);
+    // The reset takes the capture back from the camera and frees its request.
+    EXPECT_EQ(open.driver->ImageRequestReset(0, 0), 0);
+    EXPECT_EQ(open.result(0), kAborted);
+    EXPECT_LT(open.driver->ImageRequestWaitFor(0, 0), 0);
+    open.camera.setSilent(false);
+    expectNextCaptureWorks(open);
+}
+
+TEST(Failure, AnUnplugEndsTheRequestAndAReplugServesAgain) {
+    OpenedCamera open;
+    set(find(open.base(), "Camera"), "ImageRequestTimeout_ms", 0);
+    open.camera.setSilent(true);
+    ASSERT_GE(open.driver->ImageRequestSingle(0), 0);
+    EXPECT_LT(open.driver->ImageRequestWaitFor(300, 0), 0);
+    open.camera.unplug();
+    sim::settle();
+    const int number = open.driver->ImageRequestWaitFor(2000, 0);
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kDeviceLost);
+    open.unlock(number);
+    EXPECT_EQ(open.state(), "Absent");
+
+    open.camera.setSilent(false);
+    open.camera.plug();
+    sim::settle();
+    for (int attempt = 0; attempt < 50 && open.state() != "Present"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(open.state(), "Present");
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test

@@ -1,0 +1,185 @@
+#include "imageproc/filters/FltBayer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/imageproc/support/StageRig.h"
+
+namespace ox {
+namespace {
+
+using test::isLocked;
+using test::samplesOf;
+
+class BayerFilter : public testing::Test, public test::StageRig {
+protected:
+    CFltBayer makeFilter() { return CFltBayer(&converter, &unpacked); }
+
+    // As the next link would, the image of the filter's previous run is given back first.
+    CImageLayout2D* run(CFltBayer& filter, CImageLayout2D& image) {
+        CImageLayout2D*& previous = m_previous[&filter];
+        if (previous != nullptr && previous != &image) {
+            previous->UnlockBuffer();
+        }
+        previous = filter.Execute(&driver, &request, &image);
+        return previous;
+    }
+
+    BayerConverterHandle converter;
+    CImageLayout2D unpacked{ibpfMono12};
+
+private:
+    std::map<const CFltBayer*, CImageLayout2D*> m_previous;
+};
+
+TEST_F(BayerFilter, ConvertsAMosaicIntoColourWithoutItsParity) {
+    CFltBayer filter = makeFilter();
+    CImageLayout2D& mosaic = uniformMosaic(6, 4, 40, 80, 120);
+    CImageLayout2D* result = run(filter, mosaic);
+    ASSERT_NE(result, &mosaic);
+    EXPECT_EQ(result->GetPixelFormat(), ibpfRGBx888Packed);
+    EXPECT_EQ(result->GetWidth(), 6);
+    EXPECT_EQ(result->GetHeight(), 4);
+    EXPECT_FALSE(result->HasAttribute(CImageLayout2D::baBayerMosaicParity));
+    EXPECT_FALSE(isLocked(mosaic)) << "the mosaic's buffer goes back";
+    const std::vector<std::uint8_t> pixels = samplesOf<std::uint8_t>(*result);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        ASSERT_EQ(pixels[i], 120);  // blue first
+        ASSERT_EQ(pixels[i + 1], 80);
+        ASSERT_EQ(pixels[i + 2], 40);
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(BayerFilter, AnOffsetAloneChangesNothing) {
+    CFltBayer filter = makeFilter();
+    filter.SetGainOffsetParameters(wbcOff, 1.0, 1.0, 1.0, 10.0, 1.0);
+    const std::vector<std::uint8_t> pixels = samplesOf<std::uint8_t>(*run(filter, uniformMosaic(4, 4, 40, 80, 120)));
+    EXPECT_EQ(pixels[0], 120);
+    EXPECT_EQ(pixels[1], 80);
+    EXPECT_EQ(pixels[2], 40);
+}
+
+TEST_F(BayerFilter, EachFilterConvertsWithItsOwnGainsThoughTheyShareTheConverter) {
+    CFltBayer bright = makeFilter();
+    CFltBayer plain = makeFilter();
+    bright.SetGainOffsetParameters(wbcOff, 2.0, 1.0, 1.0, 0.0, 1.0);
+    plain.SetGainOffsetParameters(wbcOff, 1.0, 1.0, 1.0, 0.0, 1.0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(samplesOf<std::uint8_t>(*run(bright, uniformMosaic(4, 4, 40, 80, 120)))[2], 80) << round;
+        EXPECT_EQ(samplesOf<std::uint8_t>(*run(plain, uniformMosaic(4, 4, 40, 80, 120)))[2], 40) << round;
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(BayerFilter, TheTablesFollowTheDepthOfTheMosaic) {
+    CFltBayer filter = makeFilter();
+    filter.SetGainOffsetParameters(wbcOff, 2.0, 1.0, 1.0, 0.0, 1.0);
+    filter.SetOutputFormat(ibpfRGB101010Packed);
+    const std::vector<std::uint16_t> pixels =
+        samplesOf<std::uint16_t>(*run(filter, uniformMosaic(4, 4, 400, 800, 1000, ibpfMono10)));
+    EXPECT_EQ(converter.converter().depth, 10u);
+    EXPECT_EQ(pixels[0], 1000);
+    EXPECT_EQ(pixels[1], 800);
+    EXPECT_EQ(pixels[2], 800) << "red 400 x 2";
+}
+
+TEST_F(BayerFilter, PackedInterpolationHalvesTheHeight) {
+    CFltBayer filter = makeFilter();
+    filter.SetBayerConversionMode(BayerConversionMode::PackedInterpolation);
+    const CImageLayout2D* result = run(filter, uniformMosaic(8, 5, 10, 20, 30));
+    EXPECT_EQ(result->GetWidth(), 8);
+    EXPECT_EQ(result->GetHeight(), 2);
+}
+
+TEST_F(BayerFilter, UnpacksTwelveBitMosaicsFirst) {
+    CFltBayer filter = makeFilter();
+    filter.SetOutputFormat(ibpfRGB121212Packed);
+    // Four pixels G R / B G of 0x123, 0x456, 0x789, 0xABC in the V2 packing: pixel n at byte 3n/2.
+    CImageLayout2D& packed = image<std::uint8_t>(ibpfMono12Packed_V2, 2, 2, {0x12, 0x36, 0x45, 0x78, 0x9C, 0xAB}, 0);
+    const CImageLayout2D* result = run(filter, packed);
+    EXPECT_EQ(result->GetPixelFormat(), ibpfRGB121212Packed);
+    EXPECT_EQ(result->GetWidth(), 2);
+    EXPECT_EQ(result->GetHeight(), 2);
+    EXPECT_FALSE(isLocked(packed));
+    EXPECT_EQ(samplesOf<std::uint16_t>(unpacked), (std::vector<std::uint16_t>{0x123, 0x456, 0x789, 0xABC}));
+    EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(BayerFilter, MeasuresGainsThatBringEveryColourUpToTheBrightest) {
+    CFltBayer filter = makeFilter();
+    filter.SetGainOffsetParameters(wbcCalibrateNextFrame, 3.0, 3.0, 3.0, 0.0, 1.0);
+    filter.SetWhiteBalanceAoiMode(WhiteBalanceAoiMode::Full);
+    run(filter, uniformMosaic(8, 6, 50, 200, 0));
+    ASSERT_TRUE(filter.TakeCalibrationDone());
+    EXPECT_FALSE(filter.TakeCalibrationDone());
+    double red = 0, green = 0, blue = 0;
+    filter.GetGains(red, green, blue);
+    EXPECT_EQ(red, 4.0);
+    EXPECT_EQ(green, 1.0);
+    EXPECT_EQ(blue, 200.0) << "a colour that is all 0 counts as 1";
+
+    // The measurement is taken once: the next image converts with the new gains and measures nothing.
+    run(filter, uniformMosaic(8, 6, 50, 200, 0));
+    EXPECT_FALSE(filter.TakeCalibrationDone());
+}
+
+TEST_F(BayerFilter, AMeasurementIgnoresTheGainsBeforeIt) {
+    for (const TImageBufferPixelFormat format : {ibpfMono8, ibpfMono12}) {
+        CFltBayer filter = makeFilter();
+        filter.SetOutputFormat(format == ibpfMono8 ? ibpfRGBx888Packed : ibpfRGB121212Packed);
+        filter.SetGainOffsetParameters(wbcOff, 5.0, 0.5, 2.0, 0.0, 1.0);
+        run(filter, uniformMosaic(8, 6, 100, 50, 25, format));
+        filter.SetGainOffsetParameters(wbcCalibrateNextFrame, 5.0, 0.5, 2.0, 0.0, 2.0);
+        run(filter, uniformMosaic(8, 6, 100, 50, 25, format));
+        double red = 0, green = 0, blue = 0;
+        filter.GetGains(red, green, blue);
+        EXPECT_EQ(red, 2.0) << format << ": the brightest, times the total gain";
+        EXPECT_EQ(green, 4.0) << format;
+        EXPECT_EQ(blue, 8.0) << format;
+    }
+}
+
+TEST_F(BayerFilter, MeasuresInsideImagesSmallerThanTheCentredArea) {
+    CFltBayer filter = makeFilter();
+    filter.SetGainOffsetParameters(wbcCalibrateNextFrame, 1.0, 1.0, 1.0, 0.0, 1.0);
+    run(filter, uniformMosaic(6, 4, 100, 200, 50));
+    double red = 0, green = 0, blue = 0;
+    filter.GetGains(red, green, blue);
+    EXPECT_EQ(red, 2.0);
+    EXPECT_EQ(blue, 4.0);
+}
+
+TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
+    struct Case {
+        TImageBufferPixelFormat output;
+        BayerConversionMode mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
+         "Invalid output format(ibpfYUV444Packed) reached filter BayerConversion/-4001"},
+        {ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing, "Invalid bayer conversion mode selected/-4002"},
+    };
+    for (const Case& c : cases) {
+        CFltBayer filter = makeFilter();
+        filter.SetOutputFormat(c.output);
+        filter.SetBayerConversionMode(c.mode);
+        CImageLayout2D& mosaic = uniformMosaic(4, 4, 1, 2, 3);
+        EXPECT_EQ(run(filter, mosaic), &mosaic);
+        EXPECT_TRUE(isLocked(mosaic));
+        EXPECT_EQ(mosaic.GetAttributeOr(CImageLayout2D::baBayerMosaicParity, -1), 0);
+        EXPECT_NE(log.take().find(c.message), std::string::npos) << c.message;
+    }
+}
+
+TEST_F(BayerFilter, RefusesImagesThatAreNoMosaic) {
+    CFltBayer filter = makeFilter();
+    CImageLayout2D& grey = image<std::uint8_t>(ibpfMono8, 2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(run(filter, grey), &grey);
+    EXPECT_NE(log.take().find("Wrong image format. ibpfMono8 is not supported"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ox
