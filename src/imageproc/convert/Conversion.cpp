@@ -23,6 +23,7 @@ constexpr int kBandPixels = 1 << 14;
 // RGB and YUV of more than 8 bits meet at this depth.
 constexpr int kDeepColourDepth = 10;
 constexpr std::uint32_t kTenBitMask = 0x3FF;
+constexpr int kFourth = 3;  // the place of the fourth sample of a colour pixel
 
 template <class Sample>
 Band::Plane planeOf(ImageView<Sample> view) {
@@ -58,7 +59,7 @@ void splitPlaces(const CImageLayout2D& image, const FormatTraits& format, const 
     for (std::size_t place = 0; place < Places; ++place) {
         const int component = format.order[place];
         Band::Plane plane = memory.takePlane(format.depth);
-        if (component < band.components) {
+        if (component < band.components || component == kFourth) {
             band.planes[component] = plane;
         }
         places[place] = plane.as<Sample>();
@@ -189,8 +190,10 @@ void writeInterleaved(const Band& band, const FormatTraits& format, CImageLayout
             mergePlaces<Sample, 3>(band, format, pixels);
             break;
         default:
-            if constexpr (sizeof(Sample) == 1) {
-                // The fourth byte of a pixel means nothing, and is left as it is.
+            if (band.hasFourth()) {
+                mergePlaces<Sample, 4>(band, format, pixels);
+            } else if constexpr (sizeof(Sample) == 1) {
+                // A fourth byte that means nothing is left as it is.
                 const Planes<const std::uint8_t, 3> colours = {readOnly<Sample>(band.planes[format.order[0]]),
                                                                readOnly<Sample>(band.planes[format.order[1]]),
                                                                readOnly<Sample>(band.planes[format.order[2]])};
@@ -273,8 +276,11 @@ Band rescale(const Band& band, int depth, BandMemory& memory) {
         return band;
     }
     Band result = memory.takeBand(band.model, depth, band.components);
+    if (band.hasFourth()) {
+        result.planes[kFourth] = memory.takePlane(depth);
+    }
     const int bits = depth - band.depth;
-    for (int component = 0; component < band.components; ++component) {
+    for (int component = 0; component < (band.hasFourth() ? kFourth + 1 : band.components); ++component) {
         const Band::Plane& from = band.planes[component];
         const Band::Plane& to = result.planes[component];
         prim::Status status;
@@ -300,18 +306,22 @@ Band::Plane neutralPlane(const Band& band, BandMemory& memory) {
     return plane;
 }
 
+// Calls pixel(a, b, c, x, y, z) with the three components of every pixel and where its results go.
 template <class Pixel>
 void forEachPixel(const Band& from, const Band& to, const Pixel& pixel) {
-    const ImageView<std::uint16_t> in[3] = {from.plane<std::uint16_t>(0), from.plane<std::uint16_t>(1),
-                                            from.plane<std::uint16_t>(2)};
-    const ImageView<std::uint16_t> out[3] = {to.plane<std::uint16_t>(0), to.plane<std::uint16_t>(1),
-                                             to.plane<std::uint16_t>(2)};
-    for (int y = 0; y < in[0].height; ++y) {
-        for (int x = 0; x < in[0].width; ++x) {
-            pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], out[0].row(y)[x], out[1].row(y)[x],
-                  out[2].row(y)[x]);
+    withSampleType(from.depth, [&]<class Sample>(Sample) {
+        const ImageView<Sample> in[3] = {from.plane<Sample>(0), from.plane<Sample>(1), from.plane<Sample>(2)};
+        const ImageView<Sample> out[3] = {to.plane<Sample>(0), to.plane<Sample>(1), to.plane<Sample>(2)};
+        for (int y = 0; y < in[0].height; ++y) {
+            for (int x = 0; x < in[0].width; ++x) {
+                std::uint16_t results[3];
+                pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], results[0], results[1], results[2]);
+                for (int c = 0; c < 3; ++c) {
+                    out[c].row(y)[x] = static_cast<Sample>(results[c]);
+                }
+            }
         }
-    }
+    });
 }
 
 Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
@@ -330,9 +340,10 @@ Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
     return yuv;
 }
 
-Band yuv444ToRgb(const Band& yuv, BandMemory& memory) {
+// `truncating` chooses the per-pixel form also at 8 bits.
+Band yuv444ToRgb(const Band& yuv, bool truncating, BandMemory& memory) {
     Band rgb = memory.takeBand(ColourModel::Rgb, yuv.depth, 3);
-    if (yuv.depth == 8) {
+    if (yuv.depth == 8 && !truncating) {
         const Planes<const std::uint8_t, 3> in = {readOnly<std::uint8_t>(yuv.planes[0]),
                                                   readOnly<std::uint8_t>(yuv.planes[1]),
                                                   readOnly<std::uint8_t>(yuv.planes[2])};
@@ -371,7 +382,7 @@ Band upsample(const Band& yuv, BandMemory& memory) {
     return result;
 }
 
-Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
+Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& memory) {
     using enum ColourModel;
     if (band.model == model) {
         return band;
@@ -382,6 +393,9 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
             result.planes[0] = band.planes[0];
             for (int component = 1; component < result.components; ++component) {
                 result.planes[component] = model == Rgb ? band.planes[0] : neutralPlane(band, memory);
+            }
+            if (model == Rgb) {
+                result.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
             }
             return result;
         }
@@ -396,12 +410,12 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 });
                 return grey;
             }
-            return toModel(rgbToYuv444(band, memory), model, memory);
+            return toModel(rgbToYuv444(band, memory), model, truncating, memory);
         case Yuv422:
             if (model == Grey) {
                 return {Grey, band.depth, 1, {band.planes[0]}};
             }
-            return toModel(upsample(band, memory), model, memory);
+            return toModel(upsample(band, memory), model, truncating, memory);
         case Yuv444:
             switch (model) {
                 case Grey:
@@ -409,7 +423,7 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 case Yuv422:
                     return subsample(band, memory);
                 default:
-                    return yuv444ToRgb(band, memory);
+                    return yuv444ToRgb(band, truncating, memory);
             }
     }
     return band;
@@ -425,7 +439,9 @@ int workingDepth(const FormatTraits& from, const FormatTraits& to) {
     if (!isRgbAndYuv(from.model, to.model)) {
         return from.depth;
     }
-    return from.depth == 8 || to.depth == 8 ? 8 : kDeepColourDepth;
+    // RGB becomes 4:2:2 by the 8-bit kernels at any depth.
+    const bool eightBit = from.depth == 8 || to.depth == 8 || to.model == ColourModel::Yuv422;
+    return eightBit ? 8 : kDeepColourDepth;
 }
 
 bool sameOrder(const FormatTraits& from, const FormatTraits& to, bool reversed) {
@@ -508,13 +524,18 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
         return;
     }
     const int working = workingDepth(from, to);
+    // Deep 4:4:4 becomes 8-bit RGB by the per-pixel form, after narrowing.
+    const bool truncating = from.model == ColourModel::Yuv444 && from.depth > 8 && to.model == ColourModel::Rgb;
     const int bandRows = std::clamp(kBandPixels / width, 1, height);
     for (int first = 0; first < height; first += bandRows) {
         const Rows rows{first, std::min(bandRows, height - first), width};
         memory.beginBand(width, rows.count);
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
-        band = toModel(band, to.model, memory);
+        band = toModel(band, to.model, truncating, memory);
+        if (to.components <= kFourth) {
+            band.planes[kFourth] = {};
+        }
         band = rescale(band, to.depth, memory);
         writeBand(band, to, destination, rows);
     }
