@@ -43,6 +43,10 @@ public:
     // On the thread that reads a property with the callback attached. Non-zero ends the dispatch.
     virtual int OnDeviceTemperatureRead() { return 0; }
     virtual int OnDigitalInputsRead(CCompAccess /*property*/) { return 0; }
+    // The service tool's text command: the part that runs it answers in `reply` and returns anything but
+    // kNotHandled.
+    static constexpr int kNotHandled = -2127;
+    virtual int OnDebugCmdWrite(CCompAccess /*command*/, CCompAccess /*reply*/) { return kNotHandled; }
 
 protected:
     CKestrelFunc& m_camera;

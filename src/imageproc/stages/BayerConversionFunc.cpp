@@ -245,7 +245,10 @@ int CBayerConversionFunc::Prepare(CProcHead* request) {
         }
         const TImageBufferPixelFormat arriving = request->m_prepareMsg.m_pixelFormat;
         if (!convert) {
-            data.m_bayer.SetOutputFormat(arriving);
+            // Raw names no layout, and the filter's output is not used while it is off.
+            if (arriving != ibpfRaw && arriving != ibpfAuto) {
+                data.m_bayer.SetOutputFormat(arriving);
+            }
             return Result::Ok;
         }
         ApplyWhiteBalanceSettings(data, request);

@@ -23,6 +23,12 @@ std::uint16_t sceneAt(const sim::Scene& scene, int x, int y) {
 TEST(Capture, AnOpenedCameraIsPresentAndDeliversAnImage) {
     OpenedCamera open;
     EXPECT_EQ(open.state(), "Present");
+    // What arrival found out about the board.
+    const CCompAccess info = open.driver->GetInfoListHandle();
+    EXPECT_EQ(find(info, "Camera/SensorXRes").propReadI(), 752);
+    EXPECT_EQ(find(info, "Camera/SensorYRes").propReadI(), 480);
+    EXPECT_EQ(text(info, "Camera/SensorColorMode"), "Grey");
+    EXPECT_EQ(find(info, "Camera/UsableOptionalRAM_KB").propReadI(), 8192);
     const int number = open.capture();
     ASSERT_GE(number, 0);
     EXPECT_EQ(open.result(number), 0);

@@ -98,6 +98,8 @@ TEST_F(RequestRoad, AnExceptionInExecuteCompletesTheRequestWithAFailure) {
 
 TEST_F(RequestRoad, RequestsWaitWhileTheDeviceIsBusyButMessagesDoNot) {
     driver.head().accept = false;
+    // The worker may be waiting with requests switched on; once it has handled a message it asks again.
+    EXPECT_TRUE(driver.PostQueueMessageAndWait(dcUpdateSystemSetting));
     const int number = driver.ImageRequestSingle(0);
     ASSERT_GE(number, 0);
     EXPECT_TRUE(driver.PostQueueMessageAndWait(dcUpdateSystemSetting));

@@ -93,6 +93,23 @@ TEST_F(BayerFilter, PackedInterpolationHalvesTheHeight) {
     EXPECT_EQ(result->GetHeight(), 2);
 }
 
+TEST_F(BayerFilter, TheAdaptiveModeGainsTheMosaicFirst) {
+    for (const TImageBufferPixelFormat format : {ibpfMono8, ibpfMono12}) {
+        CFltBayer filter = makeFilter();
+        filter.SetOutputFormat(format == ibpfMono8 ? ibpfRGBx888Packed : ibpfRGB121212Packed);
+        filter.SetBayerConversionMode(BayerConversionMode::AdaptiveEdgeSensing);
+        filter.SetGainOffsetParameters(wbcOff, 2.0, 1.0, 0.5, 0.0, 1.0);
+        CImageLayout2D* result = run(filter, uniformMosaic(8, 6, 40, 80, 120, format));
+        const int blue =
+            format == ibpfMono8 ? samplesOf<std::uint8_t>(*result)[0] : samplesOf<std::uint16_t>(*result)[0];
+        const int red =
+            format == ibpfMono8 ? samplesOf<std::uint8_t>(*result)[2] : samplesOf<std::uint16_t>(*result)[2];
+        EXPECT_EQ(red, 80) << format;
+        EXPECT_EQ(blue, 60) << format;
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
 TEST_F(BayerFilter, UnpacksTwelveBitMosaicsFirst) {
     CFltBayer filter = makeFilter();
     filter.SetOutputFormat(ibpfRGB121212Packed);
