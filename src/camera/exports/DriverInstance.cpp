@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "camera/CameraInfoList.h"
-#include "camera/CameraSystemSettings.h"
 #include "camera/Kestrel.h"
+#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceKestrel.h"
 #include "driverbase/FuncObj.h"
 #include "foundation/Error.h"
@@ -14,12 +13,9 @@ namespace ox {
 
 namespace {
 
-// In the order in which the camera function builds them, after its camera settings.
+// The camera function builds its own settings, system settings and information list; these come after them.
 KestrelFuncParts cameraParts() {
-    return {
-        &MakeCameraSystemSettingsPart,
-        [](CKestrelFunc& camera) { return MakeCameraInfoPart(camera); },
-    };
+    return {KestrelPeripherals::factory()};
 }
 
 }  // namespace

@@ -520,7 +520,13 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
     if (destination.GetWidth() != width || destination.GetHeight() != source.GetHeight()) {
         ThrowInternalException("ox::CFltFormatConvert::convertImage", -1, "the destination's size differs");
     }
-    if (width < 1 || height < 1 || convertWhole(source, from, destination, to)) {
+    if (width < 1 || height < 1) {
+        return;
+    }
+    if (source.GetDataPtr() == nullptr || destination.GetDataPtr() == nullptr) {
+        ThrowInternalException("ox::CFltFormatConvert::convertImage", -1, "an image without memory");
+    }
+    if (convertWhole(source, from, destination, to)) {
         return;
     }
     const int working = workingDepth(from, to);

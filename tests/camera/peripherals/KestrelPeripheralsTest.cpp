@@ -15,8 +15,7 @@ using testing::IsSupersetOf;
 struct WiredCamera : OpenedCamera {
     explicit WiredCamera(const sim::CameraConfig& config = {.type = 0x40BC}) : OpenedCamera(config) {
         driver.reset();
-        KestrelFuncParts parts{[](CKestrelFunc& func) { return std::make_unique<StandInSystemSettings>(func); },
-                               KestrelPeripherals::factory()};
+        KestrelFuncParts parts{KestrelPeripherals::factory()};
         driver =
             std::make_unique<CKestrel>(device, parts, [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
     }

@@ -374,6 +374,16 @@ TEST(FormatConversion, TenBitFieldsKeepToTheirBits) {
     EXPECT_EQ(samplesOf<std::uint16_t>(deep), (std::vector<std::uint16_t>{3, 2, 1}));
 }
 
+TEST(FormatConversion, RefusesAnImageWithoutMemory) {
+    TestImage grey(ibpfMono8, 4, 2);
+    CImageLayout2D empty(ibpfRGB888Packed);
+    empty.Allocate(ibpfRGB888Packed, 4, 2);
+    BandMemory memory;
+    EXPECT_THROW(
+        convertImage(grey.layout(), *findFormatTraits(ibpfMono8), empty, *findFormatTraits(ibpfRGB888Packed), memory),
+        EImageProcessing);
+}
+
 TEST(FormatConversion, RefusesADestinationOfAnotherSize) {
     TestImage grey(ibpfMono8, 4, 2);
     TestImage smaller(ibpfRGB888Packed, 3, 2);
