@@ -49,6 +49,21 @@ TEST_F(ColourCamera, DeliversTheSceneInItsColours) {
     EXPECT_EQ(capturedColour(), (std::array<int, 3>{40, 80, 120}));
 }
 
+TEST_F(ColourCamera, CapturesEveryDestinationFormat) {
+    showColour(40, 80, 120);
+    const CCompAccess pixelFormat = find(open.base(), "ImageDestination/PixelFormat");
+    for (const auto& [name, code] : dictionaryOf(pixelFormat)) {
+        set(open.base(), "ImageDestination/PixelFormat", name);
+        const int number = open.capture();
+        ASSERT_GE(number, 0) << name;
+        EXPECT_EQ(open.result(number), 0) << name;
+        // Auto delivers the colour of the conversion, Raw the mosaic as it came.
+        const std::string expected = name == "Auto" ? "RGBx888Packed" : name == "Raw" ? "Mono8" : name;
+        EXPECT_EQ(text(open.request(number), "Image/PixelFormat"), expected) << code;
+        open.unlock(number);
+    }
+}
+
 TEST_F(ColourCamera, OneShotWhiteBalanceRemovesAColourCast) {
     set(open.base(), "ImageDestination/PixelFormat", std::string("BGR888Packed"));
     showColour(50, 100, 25);
