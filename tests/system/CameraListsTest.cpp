@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/TestHome.h"
 #include "tests/system/ModuleTesting.h"
 
 namespace oxsphere::test {
@@ -101,6 +105,34 @@ TEST_F(CameraListsTest, TheRegisterEntriesRestWhileTheCameraIsAway) {
     ASSERT_EQ(at(info, "!SensorRegAddr").writeTexts({std::to_string(kShutterWidth)}), 0);
     EXPECT_EQ(at(info, "!SensorRegData").readInt(), 0);
     EXPECT_EQ(at(info, "!SensorRegDataReadback").readInt(), 0);
+}
+
+int levelOf(const Component& component) {
+    const ox::TaggedValue id = ox::TaggedValue::ofInt(static_cast<int>(ox::CompParam::Level));
+    ox::TaggedValue level;
+    EXPECT_EQ(ox::phGetCompInfo(component.handle(), ox::CompInfo::Parameter, &id, 1, &level, 1), 0);
+    return level.value.i;
+}
+
+TEST_F(ModuleTest, TheFeatureFileBringsItsDiagnosticsIntoTheInformationList) {
+    const std::filesystem::path folder = ox::test::testHome() / "documents/KORVANTIS/oxSPHERE capture";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "features.xml") << R"(<PropList name="Features">
+  <PropList name="oxKestrel">
+    <PropList name="Diagnostics">
+      <Property name="SelfTest" type="int"><Value>7</Value></Property>
+    </PropList>
+  </PropList>
+</PropList>
+)";
+    plug({.type = 0x40BC, .serial = "KS000202"});
+    ASSERT_EQ(enumerate(), 1);
+    const Component driverData = open("KS000202");
+    const Component diagnostics = at(driverData, "Info/Diagnostics");
+    EXPECT_EQ((diagnostics.handle() & 0xFFFF), 11u);
+    EXPECT_EQ(at(diagnostics, "SelfTest").readInt(), 7);
+    EXPECT_EQ(levelOf(diagnostics), 2);
+    EXPECT_EQ(levelOf(at(diagnostics, "SelfTest")), 2);
 }
 
 }  // namespace

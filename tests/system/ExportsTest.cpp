@@ -113,6 +113,16 @@ TEST_F(ModuleTest, EveryEnumerationCountsTheCamerasPresentThen) {
     EXPECT_EQ(at(device("KS000104"), "State").valueText(), "Absent");
 }
 
+TEST_F(ModuleTest, TheMonochromeCmosBoardWithSdramOffersTheSlowClockFpgaFile) {
+    plug({.type = 0x40BC, .serial = "KS000110"});
+    ASSERT_EQ(enumerate(), 1);
+    bool offered = false;
+    for (const auto& [name, value] : at(device("KS000110"), "CustomFPGAFileSelector").dictionary()) {
+        offered = offered || (name == "SlowClock" && value == 3);
+    }
+    EXPECT_TRUE(offered);
+}
+
 TEST_F(ModuleTest, CamerasPluggedInLaterAppearWithoutAnotherEnumeration) {
     ASSERT_EQ(enumerate(), 0);
     plug({.type = 0x40BC, .serial = "KS000106"});

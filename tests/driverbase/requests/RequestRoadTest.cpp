@@ -87,6 +87,17 @@ TEST_F(RequestRoad, ARefusedPrepareGivesTheRequestBack) {
     EXPECT_EQ(driver.ImageRequestSingle(0), 1);
 }
 
+TEST_F(RequestRoad, AnyExceptionInPrepareGivesTheRequestBack) {
+    driver.head().throwOnPrepare = true;
+    EXPECT_EQ(driver.ImageRequestSingle(0), Result::InternalError);
+    EXPECT_EQ(driver.state(0), RequestState::Idle);
+    EXPECT_TRUE(log.contains("out of resources"));
+    driver.head().throwOnPrepare = false;
+    for (int expected : {1, 2, 3, 0}) {
+        EXPECT_EQ(driver.ImageRequestSingle(0), expected);
+    }
+}
+
 TEST_F(RequestRoad, AnExceptionInExecuteCompletesTheRequestWithAFailure) {
     driver.head().throwOnExecute = true;
     const int number = driver.ImageRequestSingle(0);

@@ -166,6 +166,16 @@ TEST_F(BayerFilter, MeasuresInsideImagesSmallerThanTheCentredArea) {
     filter.GetGains(red, green, blue);
     EXPECT_EQ(red, 2.0);
     EXPECT_EQ(blue, 4.0);
+
+    // An area of no pixels leaves every colour as it is.
+    filter.SetGainOffsetParameters(wbcCalibrateNextFrame, 3.0, 3.0, 3.0, 0.0, 1.0);
+    filter.SetWhiteBalanceAoiMode(WhiteBalanceAoiMode::UseAoi);
+    filter.SetWhiteBalanceAoi(1, 1, 0, 2);
+    run(filter, uniformMosaic(6, 4, 100, 200, 50));
+    filter.GetGains(red, green, blue);
+    EXPECT_EQ(red, 1.0);
+    EXPECT_EQ(green, 1.0);
+    EXPECT_EQ(blue, 1.0);
 }
 
 TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
