@@ -47,7 +47,9 @@ CKestrelFunc::CKestrelFunc(CKestrel* driver, const KestrelFuncParts& parts)
       m_snaps(m_usb),
       m_footerDumps(logsDirectory()),
       m_arrivalEvent(false, false, nullptr),
-      m_removalEvent(false, false, nullptr) {
+      m_removalEvent(false, false, nullptr),
+      m_captureSuspended(false, false, nullptr),
+      m_captureResumed(false, false, nullptr) {
     m_caDriverInfo = driver->GetInfoListHandle().compFirstChild();
     m_caState = driver->GetInfoListHandle().child(static_cast<EntryIndex>(InfoEntry::State));
     m_blackLevelSpeedCodes.insert(std::begin(kBlackLevelSpeeds), std::end(kBlackLevelSpeeds));

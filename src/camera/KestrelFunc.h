@@ -201,6 +201,8 @@ private:
     FooterDumps m_footerDumps;
     CEvent m_arrivalEvent;
     CEvent m_removalEvent;
+    CEvent m_captureSuspended;
+    CEvent m_captureResumed;
 
     CameraInfoList m_infoList;
     std::vector<std::unique_ptr<CKestrelFuncPart>> m_parts;

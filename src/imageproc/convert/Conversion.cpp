@@ -39,7 +39,8 @@ ImageView<const Sample> readOnly(const Band::Plane& plane) {
 // Rows [first, first + count) of one channel of an image, `width` samples or pixels wide.
 template <class Sample>
 ImageView<Sample> rowsOf(const CImageLayout2D& image, int channel, int first, int count, int width) {
-    const int pitch = image.GetLinePitch(channel);
+    // The fourth plane of planar RGB is not one of the layout's channels, and has the rows of the first.
+    const int pitch = image.GetLinePitch(channel == kFourth ? 0 : channel);
     std::uint8_t* start = image.GetDataPtr() + image.GetChannelOffset(channel) + std::ptrdiff_t{first} * pitch;
     return {reinterpret_cast<Sample*>(start), pitch, width, count};
 }
@@ -92,7 +93,7 @@ void readPlanar(const CImageLayout2D& image, const FormatTraits& format, const R
                 BandMemory& memory) {
     band.planes[0] = planeOf(rowsOf<std::uint8_t>(image, 0, rows.first, rows.count, rows.width));
     if (format.model == ColourModel::Rgb) {
-        for (int component = 1; component < 3; ++component) {
+        for (int component = 1; component <= kFourth; ++component) {
             band.planes[component] =
                 planeOf(rowsOf<std::uint8_t>(image, component, rows.first, rows.count, rows.width));
         }
@@ -214,6 +215,9 @@ void writePlanar(const Band& band, const FormatTraits& format, CImageLayout2D& i
     if (format.model == ColourModel::Rgb) {
         copyPlane(band.planes[1], 1);
         copyPlane(band.planes[2], 2);
+        if (band.hasFourth()) {
+            copyPlane(band.planes[kFourth], kFourth);
+        }
         return;
     }
     const int pairs = rows.width / 2;
@@ -394,9 +398,6 @@ Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& m
             for (int component = 1; component < result.components; ++component) {
                 result.planes[component] = model == Rgb ? band.planes[0] : neutralPlane(band, memory);
             }
-            if (model == Rgb) {
-                result.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
-            }
             return result;
         }
         case Rgb:
@@ -539,7 +540,10 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
         band = toModel(band, to.model, truncating, memory);
-        if (to.components <= kFourth) {
+        if (from.model == ColourModel::Grey && to.storage == SampleStorage::Interleaved) {
+            band.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
+        }
+        if (!to.hasFourth()) {
             band.planes[kFourth] = {};
         }
         band = rescale(band, to.depth, memory);

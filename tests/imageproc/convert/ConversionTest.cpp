@@ -309,6 +309,22 @@ TEST(FormatConversion, TheFourthByteIsGreyFromGreyAndKeptOtherwise) {
     }
 }
 
+TEST(FormatConversion, TheFourthPlaneOfPlanarRgbIsTheFourthByte) {
+    TestImage planar = imageOf<std::uint8_t>(ibpfRGBx888Planar, 1, {1, 2, 3, 4});  // red, green, blue, fourth
+    TestImage packed = imageOf<std::uint8_t>(ibpfRGBx888Packed, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+    convert(planar, packed);
+    EXPECT_EQ(samplesOf<std::uint8_t>(packed), (std::vector<std::uint8_t>{3, 2, 1, 4}));
+
+    TestImage back = imageOf<std::uint8_t>(ibpfRGBx888Planar, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+    convert(packed, back);
+    EXPECT_EQ(samplesOf<std::uint8_t>(back), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+    // Grey fills the colour planes only.
+    TestImage grey = imageOf<std::uint8_t>(ibpfMono8, 1, {9});
+    convert(grey, back);
+    EXPECT_EQ(samplesOf<std::uint8_t>(back), (std::vector<std::uint8_t>{9, 9, 9, 4}));
+}
+
 TEST(FormatConversion, DeepRgbMeetsYuvTruncatedAndClamped) {
     struct Case {
         std::vector<std::uint16_t> blueGreenRed;
