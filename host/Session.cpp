@@ -13,6 +13,7 @@
 #include <span>
 
 #include "device/DeviceTypeTable.h"
+#include "foundation/Result.h"
 #include "host/DriverModule.h"
 #include "host/FrameWriter.h"
 #include "host/HostError.h"
@@ -42,9 +43,6 @@ constexpr const char* RequestSingle = "Methods/ImageRequestSingle@ii";
 constexpr const char* RequestWaitFor = "Methods/ImageRequestWaitFor@iii";
 constexpr const char* RequestUnlock = "Methods/ImageRequestUnlock@ii";
 }  // namespace DriverPath
-
-constexpr int kWaitTimedOut = -2119;
-constexpr int kNoFreeRequest = -2118;
 
 bool isSecret(const std::string& name) {
     std::string lower(name);
@@ -569,7 +567,7 @@ void Session::capture(int count) {
         while (queued < count && queued - done < depth) {
             std::vector<TaggedValue> parameters{TaggedValue::ofInt(0)};
             const int result = single.call(parameters);
-            if (result == kNoFreeRequest) {
+            if (result == ox::Result::NoFreeRequest) {
                 break;
             }
             if (result < 0) {
@@ -579,7 +577,7 @@ void Session::capture(int count) {
         }
         std::vector<TaggedValue> parameters{TaggedValue::ofInt(kWaitSlice_ms), TaggedValue::ofInt(0)};
         const int number = waitFor.call(parameters);
-        if (number == kWaitTimedOut) {
+        if (number == ox::Result::RequestWaitTimeout) {
             if (std::chrono::steady_clock::now() - lastFrame > kLongestWaitForAFrame) {
                 throw HostError("no frame came within 10 s");
             }

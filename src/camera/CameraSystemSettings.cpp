@@ -1,6 +1,8 @@
 #include "camera/CameraSystemSettings.h"
 
+#include "camera/KestrelFunc.h"
 #include "device/DeviceKestrel.h"
+#include "driverbase/Driver.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
 
@@ -84,6 +86,25 @@ void CreateCameraSystemSettings(CCompAccess systemSettings, const std::string& n
         }
         throw;
     }
+}
+
+namespace {
+
+class CameraSystemSettingsPart : public CKestrelFuncPart {
+public:
+    using CKestrelFuncPart::CKestrelFuncPart;
+
+    void CreateLists() override {
+        CDriver* driver = m_camera.GetDriver();
+        CreateCameraSystemSettings(driver->GetSystemTemplateHandle(), "Camera", driver->GetDevice(),
+                                   m_camera.GetLogWriter());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<CKestrelFuncPart> MakeCameraSystemSettingsPart(CKestrelFunc& camera) {
+    return std::make_unique<CameraSystemSettingsPart>(camera);
 }
 
 }  // namespace ox

@@ -11,6 +11,7 @@
 #include "driverbase/Driver.h"
 #include "driverbase/StageFactory.h"
 #include "foundation/Error.h"
+#include "foundation/UsageInfo.h"
 #include "usb/DrvOxUsb.h"
 
 namespace ox {
@@ -56,6 +57,8 @@ private:
     std::uint32_t m_retransmits = 0;
     std::int64_t m_lastFrameNr = 0;
     bool m_frameNrSeen = false;
+
+    USAGE(CKestrel)
 };
 
 }  // namespace ox

@@ -457,6 +457,13 @@ int CKestrelFunc::Execute(CProcHead* request) {
         }
         m_reprogramPending = false;
         failRequest(request, static_cast<int>(RequestResult::Error));
+    } catch (...) {
+        // The driver ends the request; the transfer must not be lost with it.
+        if (snap != nullptr) {
+            m_snaps.giveBack(snap);
+        }
+        m_reprogramPending = false;
+        throw;
     }
     return 0;
 }

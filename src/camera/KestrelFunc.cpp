@@ -4,6 +4,7 @@
 
 #include "cam_drv_ox/Sensor.h"
 #include "cam_drv_ox/SensorFactory.h"
+#include "camera/CameraSystemSettings.h"
 #include "camera/Kestrel.h"
 #include "device/DeviceKestrel.h"
 #include "driverbase/Driver.h"
@@ -46,7 +47,9 @@ CKestrelFunc::CKestrelFunc(CKestrel* driver, const KestrelFuncParts& parts)
       m_snaps(m_usb),
       m_footerDumps(logsDirectory()),
       m_arrivalEvent(false, false, nullptr),
-      m_removalEvent(false, false, nullptr) {
+      m_removalEvent(false, false, nullptr),
+      m_captureSuspended(false, false, nullptr),
+      m_captureResumed(false, false, nullptr) {
     m_caDriverInfo = driver->GetInfoListHandle().compFirstChild();
     m_caState = driver->GetInfoListHandle().child(static_cast<EntryIndex>(InfoEntry::State));
     m_blackLevelSpeedCodes.insert(std::begin(kBlackLevelSpeeds), std::end(kBlackLevelSpeeds));
@@ -54,7 +57,16 @@ CKestrelFunc::CKestrelFunc(CKestrel* driver, const KestrelFuncParts& parts)
     m_acquisitionThread.begin(&ThreadImageGeneratorStart, this, &m_acquisitionThreadRuns);
     m_resultThread.begin(&ThreadResultForwarderStart, this, &m_resultThreadRuns);
     try {
+        LogMsgWriter* log = driver->GetLogWriter();
         CreateCameraSettings(driver->GetSettingTemplateHandle(), "Camera");
+        CreateCameraSystemSettings(driver->GetSystemTemplateHandle(), "Camera", driver->GetDevice(), log);
+        m_infoList.create({.info = driver->GetInfoListHandle(),
+                           .deviceList = driver->GetDevice()->GetDeviceListHandle(),
+                           .log = log,
+                           .sensor = [this] { return m_sensor.get(); },
+                           .debugCommand = handler<&CKestrelFunc::OnDebugCmdWrite>(this)},
+                          "Camera");
+        m_unrecommendedPixelClocks = m_infoList.unrecommendedPixelClocksAllowed();
         for (const KestrelFuncPartFactory& factory : parts) {
             if (std::unique_ptr<CKestrelFuncPart> part = factory(*this)) {
                 part->CreateLists();
@@ -194,6 +206,15 @@ int CKestrelFunc::OnDigitalInputsRead(CCompAccess property) {
         }
     }
     return 0;
+}
+
+int CKestrelFunc::OnDebugCmdWrite(const MethodCall& call) {
+    for (const auto& part : m_parts) {
+        if (const int result = part->OnDebugCmdWrite(call); result != CKestrelFuncPart::kNotHandled) {
+            return result;
+        }
+    }
+    return Result::NotSupported;
 }
 
 // ---- Device control

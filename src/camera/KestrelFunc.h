@@ -18,6 +18,7 @@
 
 #include "cam_drv_ox/CameraEntries.h"
 #include "cam_drv_ox/LutParams.h"
+#include "camera/CameraInfoList.h"
 #include "camera/ImageFooter.h"
 #include "camera/KestrelFuncPart.h"
 #include "camera/SensorParameterBlock.h"
@@ -132,6 +133,7 @@ private:
 
     // Property lists (CameraSettingsList.cpp)
     void CreateCameraSettings(CCompAccess parent, const std::string& name);
+    int OnDebugCmdWrite(const MethodCall& call);
     int OnCameraPropChanged(CCompAccess changed);
 
     // Arrival (KestrelArrival.cpp)
@@ -199,7 +201,10 @@ private:
     FooterDumps m_footerDumps;
     CEvent m_arrivalEvent;
     CEvent m_removalEvent;
+    CEvent m_captureSuspended;
+    CEvent m_captureResumed;
 
+    CameraInfoList m_infoList;
     std::vector<std::unique_ptr<CKestrelFuncPart>> m_parts;
 
     // The threads go first, while everything they use is still there.

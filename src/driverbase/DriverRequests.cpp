@@ -1,4 +1,6 @@
 // The application's side of a request, and the system settings that shape the requests.
+#include <exception>
+
 #include "driverbase/DeviceFuncObj.h"
 #include "driverbase/Driver.h"
 #include "driverbase/ProcHead.h"
@@ -112,6 +114,14 @@ int CDriver::ImageRequestSingle(std::uint32_t controlNr) {
         m_log->writeError("%s: RequestControl %d. An exception occurred: %s(%d)\n", kOrigin,
                           static_cast<int>(controlNr), e.getErrorString().c_str(), e.getErrorCode());
         return e.getErrorCode();
+    } catch (const std::exception& e) {
+        // Not one of ours, but the claimed request must come back all the same, or it is lost for good.
+        if (request != nullptr) {
+            giveBack();
+        }
+        m_log->writeError("%s: RequestControl %d. An exception occurred: %s(%d)\n", kOrigin,
+                          static_cast<int>(controlNr), e.what(), Result::InternalError);
+        return Result::InternalError;
     }
 }
 

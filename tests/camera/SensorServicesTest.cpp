@@ -98,6 +98,16 @@ TEST(SensorServices, ABufferReadAsksForAtMost32BytesAndEndsTheTextAtACarriageRet
     EXPECT_EQ(reads[1].length, 5u);
 }
 
+TEST(SensorServices, APropertyThatCannotBeFoundIsNoFailureForTheSensor) {
+    Services open;
+    EXPECT_EQ(open.services.setPropI("", "NoSuchProperty", 1, 0, 2, 1), 0);
+    EXPECT_EQ(open.services.setPropFVal("Aoi", "NoSuchProperty", 1.0), 0);
+    EXPECT_EQ(open.services.setPropIEnum("ImageProcessing", "LUTOperations", "NoSuchProperty", "On", 1), 0);
+    SensorDictionary dictionary{{"kept", 1}};
+    open.services.getPropIEnumDict("", "NoSuchProperty", dictionary);
+    EXPECT_EQ(dictionary, (SensorDictionary{{"kept", 1}}));
+}
+
 TEST(SensorServices, Reg24PutsTheLowestByteInThePlaceOfTheSubAddress) {
     Services open;
     open.camera.addI2cMemory(0x70, 8);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
 
     int Prepare(CProcHead*) override {
         ++prepares;
+        if (throwOnPrepare) {
+            throw std::runtime_error("out of resources");
+        }
         return prepareResult.load();
     }
 
@@ -166,7 +170,8 @@ public:
     std::atomic<bool> hold = false;
     std::atomic<bool> accept = true;
     std::atomic<bool> throwOnExecute = false;
-    std::atomic<bool> abortCompletes = true;  // false: as a device that has gone
+    std::atomic<bool> throwOnPrepare = false;  // with an error that is none of the module's own
+    std::atomic<bool> abortCompletes = true;   // false: as a device that has gone
     std::atomic<int> prepares = 0;
     std::atomic<int> executes = 0;
     std::uint8_t pixelValue = 0x5A;

@@ -63,6 +63,8 @@ public:
     bool isThreadRunning() const { return m_run; }
     // Stops the thread and tells a present controller to stop.
     void Close();
+    // Until the next Create, as while the camera is gone.
+    void StopThread() { stopThread(); }
 
     int OnMotorFocusSend();
     // Relative moves go forward (Near) with `direction` 1, backward (Far) with 0.

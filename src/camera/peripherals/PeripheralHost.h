@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "device/DriverDevice.h"
 #include "foundation/CompAccess.h"
 
 namespace ox {
 
 class CSensor;
 class LogMsgWriter;
-
-// "State" of the device list.
-enum class DeviceState : int { Absent = 0, Present = 1 };
 
 class PeripheralHost {
 public:

@@ -30,6 +30,9 @@ struct Band {
     }
 
     int neutralChroma() const { return 1 << (depth - 1); }
+
+    // Whether colour pixels of four samples have a fourth with a value: plane 3, behind the three components.
+    bool hasFourth() const { return model == ColourModel::Rgb && planes[3].data != nullptr; }
 };
 
 // The planes of one band's intermediate results. They are kept for the next band and the next image.

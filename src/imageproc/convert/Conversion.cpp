@@ -23,6 +23,7 @@ constexpr int kBandPixels = 1 << 14;
 // RGB and YUV of more than 8 bits meet at this depth.
 constexpr int kDeepColourDepth = 10;
 constexpr std::uint32_t kTenBitMask = 0x3FF;
+constexpr int kFourth = 3;  // the place of the fourth sample of a colour pixel
 
 template <class Sample>
 Band::Plane planeOf(ImageView<Sample> view) {
@@ -38,7 +39,8 @@ ImageView<const Sample> readOnly(const Band::Plane& plane) {
 // Rows [first, first + count) of one channel of an image, `width` samples or pixels wide.
 template <class Sample>
 ImageView<Sample> rowsOf(const CImageLayout2D& image, int channel, int first, int count, int width) {
-    const int pitch = image.GetLinePitch(channel);
+    // The fourth plane of planar RGB is not one of the layout's channels, and has the rows of the first.
+    const int pitch = image.GetLinePitch(channel == kFourth ? 0 : channel);
     std::uint8_t* start = image.GetDataPtr() + image.GetChannelOffset(channel) + std::ptrdiff_t{first} * pitch;
     return {reinterpret_cast<Sample*>(start), pitch, width, count};
 }
@@ -58,7 +60,7 @@ void splitPlaces(const CImageLayout2D& image, const FormatTraits& format, const 
     for (std::size_t place = 0; place < Places; ++place) {
         const int component = format.order[place];
         Band::Plane plane = memory.takePlane(format.depth);
-        if (component < band.components) {
+        if (component < band.components || component == kFourth) {
             band.planes[component] = plane;
         }
         places[place] = plane.as<Sample>();
@@ -91,7 +93,7 @@ void readPlanar(const CImageLayout2D& image, const FormatTraits& format, const R
                 BandMemory& memory) {
     band.planes[0] = planeOf(rowsOf<std::uint8_t>(image, 0, rows.first, rows.count, rows.width));
     if (format.model == ColourModel::Rgb) {
-        for (int component = 1; component < 3; ++component) {
+        for (int component = 1; component <= kFourth; ++component) {
             band.planes[component] =
                 planeOf(rowsOf<std::uint8_t>(image, component, rows.first, rows.count, rows.width));
         }
@@ -189,8 +191,10 @@ void writeInterleaved(const Band& band, const FormatTraits& format, CImageLayout
             mergePlaces<Sample, 3>(band, format, pixels);
             break;
         default:
-            if constexpr (sizeof(Sample) == 1) {
-                // The fourth byte of a pixel means nothing, and is left as it is.
+            if (band.hasFourth()) {
+                mergePlaces<Sample, 4>(band, format, pixels);
+            } else if constexpr (sizeof(Sample) == 1) {
+                // A fourth byte that means nothing is left as it is.
                 const Planes<const std::uint8_t, 3> colours = {readOnly<Sample>(band.planes[format.order[0]]),
                                                                readOnly<Sample>(band.planes[format.order[1]]),
                                                                readOnly<Sample>(band.planes[format.order[2]])};
@@ -211,6 +215,9 @@ void writePlanar(const Band& band, const FormatTraits& format, CImageLayout2D& i
     if (format.model == ColourModel::Rgb) {
         copyPlane(band.planes[1], 1);
         copyPlane(band.planes[2], 2);
+        if (band.hasFourth()) {
+            copyPlane(band.planes[kFourth], kFourth);
+        }
         return;
     }
     const int pairs = rows.width / 2;
@@ -273,8 +280,11 @@ Band rescale(const Band& band, int depth, BandMemory& memory) {
         return band;
     }
     Band result = memory.takeBand(band.model, depth, band.components);
+    if (band.hasFourth()) {
+        result.planes[kFourth] = memory.takePlane(depth);
+    }
     const int bits = depth - band.depth;
-    for (int component = 0; component < band.components; ++component) {
+    for (int component = 0; component < (band.hasFourth() ? kFourth + 1 : band.components); ++component) {
         const Band::Plane& from = band.planes[component];
         const Band::Plane& to = result.planes[component];
         prim::Status status;
@@ -300,18 +310,22 @@ Band::Plane neutralPlane(const Band& band, BandMemory& memory) {
     return plane;
 }
 
+// Calls pixel(a, b, c, x, y, z) with the three components of every pixel and where its results go.
 template <class Pixel>
 void forEachPixel(const Band& from, const Band& to, const Pixel& pixel) {
-    const ImageView<std::uint16_t> in[3] = {from.plane<std::uint16_t>(0), from.plane<std::uint16_t>(1),
-                                            from.plane<std::uint16_t>(2)};
-    const ImageView<std::uint16_t> out[3] = {to.plane<std::uint16_t>(0), to.plane<std::uint16_t>(1),
-                                             to.plane<std::uint16_t>(2)};
-    for (int y = 0; y < in[0].height; ++y) {
-        for (int x = 0; x < in[0].width; ++x) {
-            pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], out[0].row(y)[x], out[1].row(y)[x],
-                  out[2].row(y)[x]);
+    withSampleType(from.depth, [&]<class Sample>(Sample) {
+        const ImageView<Sample> in[3] = {from.plane<Sample>(0), from.plane<Sample>(1), from.plane<Sample>(2)};
+        const ImageView<Sample> out[3] = {to.plane<Sample>(0), to.plane<Sample>(1), to.plane<Sample>(2)};
+        for (int y = 0; y < in[0].height; ++y) {
+            for (int x = 0; x < in[0].width; ++x) {
+                std::uint16_t results[3];
+                pixel(in[0].row(y)[x], in[1].row(y)[x], in[2].row(y)[x], results[0], results[1], results[2]);
+                for (int c = 0; c < 3; ++c) {
+                    out[c].row(y)[x] = static_cast<Sample>(results[c]);
+                }
+            }
         }
-    }
+    });
 }
 
 Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
@@ -330,9 +344,10 @@ Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
     return yuv;
 }
 
-Band yuv444ToRgb(const Band& yuv, BandMemory& memory) {
+// `truncating` chooses the per-pixel form also at 8 bits.
+Band yuv444ToRgb(const Band& yuv, bool truncating, BandMemory& memory) {
     Band rgb = memory.takeBand(ColourModel::Rgb, yuv.depth, 3);
-    if (yuv.depth == 8) {
+    if (yuv.depth == 8 && !truncating) {
         const Planes<const std::uint8_t, 3> in = {readOnly<std::uint8_t>(yuv.planes[0]),
                                                   readOnly<std::uint8_t>(yuv.planes[1]),
                                                   readOnly<std::uint8_t>(yuv.planes[2])};
@@ -371,7 +386,7 @@ Band upsample(const Band& yuv, BandMemory& memory) {
     return result;
 }
 
-Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
+Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& memory) {
     using enum ColourModel;
     if (band.model == model) {
         return band;
@@ -396,12 +411,12 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 });
                 return grey;
             }
-            return toModel(rgbToYuv444(band, memory), model, memory);
+            return toModel(rgbToYuv444(band, memory), model, truncating, memory);
         case Yuv422:
             if (model == Grey) {
                 return {Grey, band.depth, 1, {band.planes[0]}};
             }
-            return toModel(upsample(band, memory), model, memory);
+            return toModel(upsample(band, memory), model, truncating, memory);
         case Yuv444:
             switch (model) {
                 case Grey:
@@ -409,7 +424,7 @@ Band toModel(const Band& band, ColourModel model, BandMemory& memory) {
                 case Yuv422:
                     return subsample(band, memory);
                 default:
-                    return yuv444ToRgb(band, memory);
+                    return yuv444ToRgb(band, truncating, memory);
             }
     }
     return band;
@@ -425,7 +440,9 @@ int workingDepth(const FormatTraits& from, const FormatTraits& to) {
     if (!isRgbAndYuv(from.model, to.model)) {
         return from.depth;
     }
-    return from.depth == 8 || to.depth == 8 ? 8 : kDeepColourDepth;
+    // RGB becomes 4:2:2 by the 8-bit kernels at any depth.
+    const bool eightBit = from.depth == 8 || to.depth == 8 || to.model == ColourModel::Yuv422;
+    return eightBit ? 8 : kDeepColourDepth;
 }
 
 bool sameOrder(const FormatTraits& from, const FormatTraits& to, bool reversed) {
@@ -504,17 +521,31 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
     if (destination.GetWidth() != width || destination.GetHeight() != source.GetHeight()) {
         ThrowInternalException("ox::CFltFormatConvert::convertImage", -1, "the destination's size differs");
     }
-    if (width < 1 || height < 1 || convertWhole(source, from, destination, to)) {
+    if (width < 1 || height < 1) {
+        return;
+    }
+    if (source.GetDataPtr() == nullptr || destination.GetDataPtr() == nullptr) {
+        ThrowInternalException("ox::CFltFormatConvert::convertImage", -1, "an image without memory");
+    }
+    if (convertWhole(source, from, destination, to)) {
         return;
     }
     const int working = workingDepth(from, to);
+    // Deep 4:4:4 becomes 8-bit RGB by the per-pixel form, after narrowing.
+    const bool truncating = from.model == ColourModel::Yuv444 && from.depth > 8 && to.model == ColourModel::Rgb;
     const int bandRows = std::clamp(kBandPixels / width, 1, height);
     for (int first = 0; first < height; first += bandRows) {
         const Rows rows{first, std::min(bandRows, height - first), width};
         memory.beginBand(width, rows.count);
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
-        band = toModel(band, to.model, memory);
+        band = toModel(band, to.model, truncating, memory);
+        if (from.model == ColourModel::Grey && to.storage == SampleStorage::Interleaved) {
+            band.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
+        }
+        if (!to.hasFourth()) {
+            band.planes[kFourth] = {};
+        }
         band = rescale(band, to.depth, memory);
         writeBand(band, to, destination, rows);
     }

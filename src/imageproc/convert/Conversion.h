@@ -3,9 +3,9 @@
 // convert; a BandMemory serves one conversion at a time.
 //
 // The arithmetic: depths change by plain shifts, saturating where they narrow. Grey is the luma of RGB at the
-// source's depth. RGB and YUV meet at 8 bits, rounded to nearest, when either side has 8 bits, and otherwise at
-// 10 bits, each result truncated toward zero and clamped. Two pixels of a 4:2:2 pair share the average of their
-// chroma, rounded down; grey takes neutral chroma.
+// source's depth. RGB and YUV meet at 8 bits, rounded to nearest, when either side has 8 bits or RGB becomes 4:2:2,
+// and otherwise at 10 bits, each result truncated toward zero and clamped; deep 4:4:4 YUV becomes 8-bit RGB truncated
+// as well. Two pixels of a 4:2:2 pair share the average of their chroma, rounded down; grey takes neutral chroma.
 #pragma once
 
 #include "driverbase/image/ImageLayout.h"

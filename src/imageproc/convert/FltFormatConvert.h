@@ -1,4 +1,6 @@
-// The filter that converts between any two of the pixel formats in FormatTraits.
+// The filter that converts between any two of the pixel formats in FormatTraits, as the last step of the chain. Its
+// stage configures it while a request is prepared and runs it on the thread that processes the request; the static
+// kernels may be called from any thread.
 #pragma once
 
 #include "foundation/UsageInfo.h"

@@ -1,10 +1,8 @@
 #include "imageproc/filters/BayerConversion.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "foundation/Error.h"
-#include "platform/primitives/Arithmetic.h"
 
 namespace ox {
 
@@ -124,71 +122,6 @@ Area whiteBalanceArea(WhiteBalanceAoiMode mode, const Area& user, int width, int
             break;
     }
     return area;
-}
-
-namespace {
-
-void check(prim::Status status, const char* primitive) {
-    if (status != prim::Status::Ok) {
-        ThrowInternalException("ox::CFltBayer::ApplyGain", prim::code(status), primitive);
-    }
-}
-
-template <class Sample>
-void multiplyLineType(std::uint8_t* first, int pitch, int width, int lines, const std::array<Sample, 4>& factors,
-                      Sample max) {
-    const prim::ImageView<Sample> groups{reinterpret_cast<Sample*>(first), 2 * pitch, width / 4, lines};
-    if (groups.width > 0) {
-        check(prim::multiplyConstants<Sample, 4, 4>(groups, factors, 4), "(multiplyConstants)");
-    }
-    for (int line = 0; line < lines; ++line) {
-        Sample* row = groups.row(line);
-        for (int x = 4 * (width / 4); x < width; ++x) {
-            const std::uint32_t product = (std::uint32_t{row[x]} * factors[x % 4] + 8) >> 4;
-            row[x] = static_cast<Sample>(std::min<std::uint32_t>(product, Sample(~Sample{0})));
-        }
-    }
-    if (max < Sample(~Sample{0})) {
-        const prim::ImageView<Sample> samples = groups.withWidth(width);
-        check(prim::limitAbove<Sample, 1, 1>(samples, std::array<Sample, 1>{max}), "(limitAbove)");
-    }
-}
-
-template <class Sample>
-void applyGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>& gains) {
-    constexpr double kLargest = Sample(~Sample{0});
-    const auto factor = [&](int colour) {
-        return static_cast<Sample>(std::clamp(16.0 * gains[static_cast<std::size_t>(colour)], 0.0, kLargest));
-    };
-    const Sample red = factor(0), green = factor(1), blue = factor(2);
-    // By the phase of a sample: a green between reds, red, blue, a green between blues.
-    const std::array<Sample, 4> byPhase = {green, red, blue, green};
-    const int width = mosaic.GetWidth();
-    const int height = mosaic.GetHeight();
-    const int pitch = mosaic.GetLinePitch(0);
-    const auto max = static_cast<Sample>(mosaic.GetMaxChannelValue());
-    if (red == 16 && green == 16 && blue == 16) {
-        return;
-    }
-    for (int lineType = 0; lineType < 2 && lineType < height; ++lineType) {
-        std::array<Sample, 4> factors{};
-        for (int x = 0; x < 4; ++x) {
-            factors[static_cast<std::size_t>(x)] =
-                byPhase[static_cast<std::size_t>((parity ^ (x & 1) ^ (2 * lineType)) & 3)];
-        }
-        multiplyLineType<Sample>(mosaic.GetDataPtr() + std::ptrdiff_t{lineType} * pitch, pitch, width,
-                                 (height - lineType + 1) / 2, factors, max);
-    }
-}
-
-}  // namespace
-
-void applyMosaicGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>& gains) {
-    if (mosaic.GetBytesPerPixel() == 1) {
-        applyGains<std::uint8_t>(mosaic, parity, gains);
-    } else {
-        applyGains<std::uint16_t>(mosaic, parity, gains);
-    }
 }
 
 }  // namespace ox

@@ -1,9 +1,8 @@
 // The pieces of a Bayer conversion that need neither driver nor request: the image descriptor handed to the
-// converter, the choice of the converter's routine for an output format and mode, the area in which white balance
-// is measured, and the gains applied to a mosaic before the adaptive demosaic. Any thread.
+// converter, the choice of the converter's routine for an output format and mode, and the area in which white balance
+// is measured. Any thread.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -67,9 +66,5 @@ struct Area {
 // The area in which white balance is measured on an image of width x height, always inside it: empty when the image
 // is. `user` is the area given for UseAoi.
 Area whiteBalanceArea(WhiteBalanceAoiMode mode, const Area& user, int width, int height);
-
-// Multiplies every sample of the mosaic in place by the gain of its colour, {red, green, blue}, in steps of 1/16
-// and rounded to nearest; a result above the image's depth saturates. Mosaics of 8 to 16 bits.
-void applyMosaicGains(CImageLayout2D& mosaic, int parity, const std::array<double, 3>& gains);
 
 }  // namespace ox

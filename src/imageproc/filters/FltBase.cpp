@@ -67,7 +67,10 @@ bool CFltBase::SetEnabled(bool enabled) {
 
 void CFltBase::SetOutputFormat(TImageBufferPixelFormat format) {
     m_outputFormat = format;
-    m_outputLayout.Allocate(format, 0, 0);
+    // A choice of format describes no image; the layout keeps its last description until a format is chosen.
+    if (format != ibpfRaw && format != ibpfAuto) {
+        m_outputLayout.Allocate(format, 0, 0);
+    }
     m_pCurrentOutput = &m_outputLayout;
 }
 

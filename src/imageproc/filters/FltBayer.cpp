@@ -2,6 +2,7 @@
 
 #include "driverbase/Driver.h"
 #include "foundation/LogMsgWriter.h"
+#include "imageproc/filters/FltGainOffsetKnee.h"
 #include "imageproc/routines/WhiteBalance.h"
 #include "imageproc/routines/WholeImage.h"
 
@@ -65,9 +66,7 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
     m_converter->setParity(static_cast<std::uint32_t>(parity));
 
     if (route.gainsFirst) {
-        double red = 1.0, green = 1.0, blue = 1.0;
-        GetGains(red, green, blue);
-        applyMosaicGains(*source, parity, {red, green, blue});
+        ApplyGain(driver->GetLogWriter(), *source, parity);
     }
     {
         const CImage from(*source);
@@ -87,7 +86,8 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
 CImageLayout2D* CFltBayer::UnpackMono12Packed(CDriver* driver, CImageLayout2D& source) {
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    driver->InstallBuffer(m_pUnpackedImage, ibpfMono12, width, height);
+    // The image keeps its memory from one mosaic to the next, and is never locked.
+    driver->InstallBuffer(m_pUnpackedImage, ibpfMono12, width, height, kKeptBuffer);
     m_pUnpackedImage->CopyAttributes(source);
     auto* target = reinterpret_cast<std::uint16_t*>(m_pUnpackedImage->GetDataPtr());
     const int pitch = m_pUnpackedImage->GetLinePitch(0);
@@ -137,6 +137,20 @@ void CFltBayer::SetNewGainOffset(const CImageLayout2D& source, const CImageLayou
         m_calibrationMode = wbcOff;
     }
     m_boNewGainOffset = false;
+}
+
+void CFltBayer::ApplyGain(LogMsgWriter* log, CImageLayout2D& source, int parity) const {
+    double red = 1.0, green = 1.0, blue = 1.0;
+    GetGains(red, green, blue);
+    const CFltGainOffsetKnee::ChannelGains gains = {red, green, blue, green};
+    const int depth = source.GetChannelBitDepth();
+    if (depth == 8) {
+        CFltGainOffsetKnee::ApplyGain_8u_C4_Bayer_2Channels(source, parity, gains);
+    } else if (depth == 10 || depth == 12 || depth == 14 || depth == 16) {
+        CFltGainOffsetKnee::ApplyGain_16u_C4_Bayer_2Channels(source, parity, gains);
+    } else {
+        log->writeError("%s: ERROR!!! Unsupported channel bit depth: %d.\n", "ox::CFltBayer::ApplyGain", depth);
+    }
 }
 
 void CFltBayer::LoadConverter(std::uint32_t depth) {

@@ -45,6 +45,8 @@ private:
     CImageLayout2D* DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) override;
 
     CImageLayout2D* UnpackMono12Packed(CDriver* driver, CImageLayout2D& source);
+    // Multiplies the mosaic by this filter's gains, for the routine that applies none itself.
+    void ApplyGain(LogMsgWriter* log, CImageLayout2D& source, int parity) const;
     void SetNewGainOffset(const CImageLayout2D& source, const CImageLayout2D& output, LogMsgWriter* log);
     // Makes the converter's tables those of this filter's parameters at `depth`, if they are not already.
     void LoadConverter(std::uint32_t depth);

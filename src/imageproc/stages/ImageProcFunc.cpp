@@ -56,7 +56,8 @@ void CImageProcFunc::RunFilter(CProcHead* request, CFltBase& filter) const {
 
 void CImageProcFunc::DescribeOutput(CProcHead* request, TImageBufferPixelFormat format, int width, int height) const {
     if (request->m_pImageLayout != nullptr) {
-        GetDriver()->InstallBuffer(request->m_pImageLayout, format, width, height);
+        // The layout is only described anew: its buffer is neither locked again nor given up.
+        GetDriver()->InstallBuffer(request->m_pImageLayout, format, width, height, kKeptBuffer);
     }
 }
 

@@ -1,6 +1,5 @@
 // A simulated camera opened through the real driver class: enumerated, with a driver instance whose camera
-// function serves it. The system settings that the module's own builder publishes are stood in for by a small
-// part with the same entries, so that transfers and footers can be tuned.
+// function serves it, with its peripherals and without image-processing stages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include "camera/Kestrel.h"
 #include "camera/KestrelFunc.h"
+#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceEnumerator.h"
 #include "device/DeviceKestrel.h"
 #include "driverbase/DriverEntries.h"
@@ -20,23 +20,6 @@
 #include "tests/support/PropertyTesting.h"
 
 namespace ox::test {
-
-class StandInSystemSettings : public CKestrelFuncPart {
-public:
-    using CKestrelFuncPart::CKestrelFuncPart;
-
-    void CreateLists() override {
-        const ListBuilder system(m_camera.GetDriver()->GetSystemTemplateHandle());
-        const ListBuilder camera = system.addList(SystemEntry::FirstDeviceSpecific, "Camera");
-        camera.addInt(0, "FrameResetMode").value(0);
-        camera.addInt(1, "TransferSize").range(16384, 2097152).value(2097152);
-        camera.addInt(2, "HeaderMode").value(0);
-        camera.addInt(3, "FooterMode").dict({{"Off", 0}, {"Long(512B)", 512}}).value(512);
-        camera.addInt(4, "FooterCheckEnable").value(1);
-        camera.addInt(5, "PipelineFillLevel").value(15);
-        system.addInt(5, "PowerMode").dict({{"On", 0}, {"Off", 1}}).value(0);
-    }
-};
 
 inline EnumeratorServices enumeratorServices() {
     return {};
@@ -65,9 +48,8 @@ public:
     }
 
     void open() {
-        KestrelFuncParts parts{[](CKestrelFunc& func) { return std::make_unique<StandInSystemSettings>(func); }};
-        driver =
-            std::make_unique<CKestrel>(device, parts, [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
+        driver = std::make_unique<CKestrel>(device, KestrelFuncParts{KestrelPeripherals::factory()},
+                                            [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
     }
 
     CKestrelFunc& func() const { return *driver->GetKestrelFunc(); }

@@ -53,7 +53,15 @@ TEST(Concurrency, NoRequestIsLostWhateverHappensAtOnce) {
     threads.emplace_back([&] {
         const CCompAccess system = driver.GetLists().system;
         const CCompAccess gain = find(driver.GetLists().baseSetting, "RequestInfo/Gain_dB");
+        const CCompAccess selector = driver.control(1)[RequestControlEntry::Setting];
+        const auto base = static_cast<int>(driver.GetLists().baseSetting.hObj());
         for (int i = 0; i < 40; ++i) {
+            if (i == 10) {
+                EXPECT_EQ(call(driver.method("CreateSetting@iss"), "Other", "Base"), Result::Ok);
+            }
+            // The requests of one control switch between the settings while they are under way.
+            const CCompAccess other = driver.GetLists().settings.findChild("Other");
+            selector.propWriteI(i % 2 == 0 || !other.compIsValid() ? base : static_cast<int>(other.hObj()));
             gain.propWriteI(i % 2);
             find(system, "RequestCount").propWriteI(6 + i % 2);
             find(system, "WorkerPriority").propWriteI(3 + i % 4);

@@ -87,6 +87,17 @@ TEST_F(RequestRoad, ARefusedPrepareGivesTheRequestBack) {
     EXPECT_EQ(driver.ImageRequestSingle(0), 1);
 }
 
+TEST_F(RequestRoad, AnyExceptionInPrepareGivesTheRequestBack) {
+    driver.head().throwOnPrepare = true;
+    EXPECT_EQ(driver.ImageRequestSingle(0), Result::InternalError);
+    EXPECT_EQ(driver.state(0), RequestState::Idle);
+    EXPECT_TRUE(log.contains("out of resources"));
+    driver.head().throwOnPrepare = false;
+    for (int expected : {1, 2, 3, 0}) {
+        EXPECT_EQ(driver.ImageRequestSingle(0), expected);
+    }
+}
+
 TEST_F(RequestRoad, AnExceptionInExecuteCompletesTheRequestWithAFailure) {
     driver.head().throwOnExecute = true;
     const int number = driver.ImageRequestSingle(0);
@@ -98,6 +109,8 @@ TEST_F(RequestRoad, AnExceptionInExecuteCompletesTheRequestWithAFailure) {
 
 TEST_F(RequestRoad, RequestsWaitWhileTheDeviceIsBusyButMessagesDoNot) {
     driver.head().accept = false;
+    // The worker may be waiting with requests switched on; once it has handled a message it asks again.
+    EXPECT_TRUE(driver.PostQueueMessageAndWait(dcUpdateSystemSetting));
     const int number = driver.ImageRequestSingle(0);
     ASSERT_GE(number, 0);
     EXPECT_TRUE(driver.PostQueueMessageAndWait(dcUpdateSystemSetting));

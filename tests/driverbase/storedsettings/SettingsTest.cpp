@@ -136,6 +136,9 @@ TEST(AutoLoad, TakesTheMostSpecificStoredSetting) {
     driver.AutoLoadSettings();
     EXPECT_EQ(find(driver.GetInfoListHandle(), "LoadedSettings").propReadS(), product);
     EXPECT_TRUE(fixture.log.contains("Product specific setting with user scope restored(" + product + ")"));
+    // The stores outlive the test: leave them as they were found.
+    phDeleteStoredSetting("TestFamily", StorageFlag::Native, StorageScope::Machine);
+    phDeleteStoredSetting(product.c_str(), StorageFlag::Native, StorageScope::User);
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "foundation/Error.h"
-#include "tests/imageproc/convert/Images.h"
 
 namespace ox {
 namespace {
@@ -90,56 +87,6 @@ TEST(WhiteBalanceArea, StaysInsideTheImage) {
         EXPECT_EQ(area, c.expected) << static_cast<int>(c.mode) << " " << c.width << "x" << c.height << ": " << area.x
                                     << "," << area.y << " " << area.width << "x" << area.height;
     }
-}
-
-// The plain rule: the gain of the sample's colour in 16ths, the product rounded to nearest and kept to the depth.
-template <class Sample>
-void expectGainsApplied(const test::TestImage& before, const test::TestImage& after, int parity,
-                        const std::array<double, 3>& gains, unsigned maximum) {
-    const auto& layout = before.layout();
-    for (int y = 0; y < layout.GetHeight(); ++y) {
-        for (int x = 0; x < layout.GetWidth(); ++x) {
-            const unsigned phase = static_cast<unsigned>(parity) ^ (x & 1) ^ (2 * (y & 1));
-            const double gain = phase == 1 ? gains[0] : phase == 2 ? gains[2] : gains[1];
-            const auto factor = static_cast<unsigned>(std::min(16.0 * gain, double(Sample(~Sample{0}))));
-            Sample in{}, out{};
-            std::memcpy(&in, layout.GetDataPtr() + y * layout.GetLinePitch(0) + x * sizeof(Sample), sizeof(Sample));
-            std::memcpy(&out, after.layout().GetDataPtr() + y * layout.GetLinePitch(0) + x * sizeof(Sample),
-                        sizeof(Sample));
-            const unsigned expected = std::min<unsigned>({(in * factor + 8) >> 4, Sample(~Sample{0}), maximum});
-            ASSERT_EQ(out, expected) << "at " << x << "," << y << " parity " << parity << " of " << layout.GetWidth()
-                                     << "x" << layout.GetHeight();
-        }
-    }
-}
-
-TEST(MosaicGains, MultiplyEachColourOnAllSizes) {
-    std::mt19937 random(7);
-    const std::pair<int, int> sizes[] = {{1, 1}, {3, 1}, {1, 2}, {4, 2}, {5, 3}, {6, 5}, {9, 4}, {17, 7}};
-    for (const auto& [width, height] : sizes) {
-        for (int parity = 0; parity < 4; ++parity) {
-            test::TestImage mono8(ibpfMono8, width, height, parity);
-            mono8.randomise(random, 8);
-            test::TestImage gained8(mono8);
-            applyMosaicGains(gained8.layout(), parity, {1.5, 1.03, 2.0});
-            expectGainsApplied<std::uint8_t>(mono8, gained8, parity, {1.5, 1.03, 2.0}, 255);
-
-            test::TestImage mono12(ibpfMono12, width, height, 2 * parity);
-            mono12.randomise(random, 12);
-            test::TestImage gained12(mono12);
-            applyMosaicGains(gained12.layout(), parity, {0.99, 2.0, 1.25});
-            expectGainsApplied<std::uint16_t>(mono12, gained12, parity, {0.99, 2.0, 1.25}, 4095);
-        }
-    }
-}
-
-TEST(MosaicGains, AHighGainSaturatesRatherThanWrapping) {
-    test::TestImage mosaic(ibpfMono8, 4, 2);
-    std::fill(mosaic.layout().GetDataPtr(), mosaic.layout().GetDataPtr() + mosaic.layout().GetSize(), 100);
-    applyMosaicGains(mosaic.layout(), 0, {20.0, 1.0, 1.0});
-    // Parity 0: the second sample of the first row is red.
-    EXPECT_EQ(mosaic.layout().GetDataPtr()[1], 255);
-    EXPECT_EQ(mosaic.layout().GetDataPtr()[0], 100);
 }
 
 }  // namespace

@@ -93,6 +93,23 @@ TEST_F(BayerFilter, PackedInterpolationHalvesTheHeight) {
     EXPECT_EQ(result->GetHeight(), 2);
 }
 
+TEST_F(BayerFilter, TheAdaptiveModeGainsTheMosaicFirst) {
+    for (const TImageBufferPixelFormat format : {ibpfMono8, ibpfMono12}) {
+        CFltBayer filter = makeFilter();
+        filter.SetOutputFormat(format == ibpfMono8 ? ibpfRGBx888Packed : ibpfRGB121212Packed);
+        filter.SetBayerConversionMode(BayerConversionMode::AdaptiveEdgeSensing);
+        filter.SetGainOffsetParameters(wbcOff, 2.0, 1.0, 0.5, 0.0, 1.0);
+        CImageLayout2D* result = run(filter, uniformMosaic(8, 6, 40, 80, 120, format));
+        const int blue =
+            format == ibpfMono8 ? samplesOf<std::uint8_t>(*result)[0] : samplesOf<std::uint16_t>(*result)[0];
+        const int red =
+            format == ibpfMono8 ? samplesOf<std::uint8_t>(*result)[2] : samplesOf<std::uint16_t>(*result)[2];
+        EXPECT_EQ(red, 80) << format;
+        EXPECT_EQ(blue, 60) << format;
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
 TEST_F(BayerFilter, UnpacksTwelveBitMosaicsFirst) {
     CFltBayer filter = makeFilter();
     filter.SetOutputFormat(ibpfRGB121212Packed);
@@ -104,6 +121,10 @@ TEST_F(BayerFilter, UnpacksTwelveBitMosaicsFirst) {
     EXPECT_EQ(result->GetHeight(), 2);
     EXPECT_FALSE(isLocked(packed));
     EXPECT_EQ(samplesOf<std::uint16_t>(unpacked), (std::vector<std::uint16_t>{0x123, 0x456, 0x789, 0xABC}));
+    EXPECT_EQ(log.take(), "");
+
+    // The same unpack image serves the next mosaic.
+    run(filter, image<std::uint8_t>(ibpfMono12Packed_V2, 2, 2, {0x12, 0x36, 0x45, 0x78, 0x9C, 0xAB}, 0));
     EXPECT_EQ(log.take(), "");
 }
 
@@ -149,6 +170,16 @@ TEST_F(BayerFilter, MeasuresInsideImagesSmallerThanTheCentredArea) {
     filter.GetGains(red, green, blue);
     EXPECT_EQ(red, 2.0);
     EXPECT_EQ(blue, 4.0);
+
+    // An area of no pixels leaves every colour as it is.
+    filter.SetGainOffsetParameters(wbcCalibrateNextFrame, 3.0, 3.0, 3.0, 0.0, 1.0);
+    filter.SetWhiteBalanceAoiMode(WhiteBalanceAoiMode::UseAoi);
+    filter.SetWhiteBalanceAoi(1, 1, 0, 2);
+    run(filter, uniformMosaic(6, 4, 100, 200, 50));
+    filter.GetGains(red, green, blue);
+    EXPECT_EQ(red, 1.0);
+    EXPECT_EQ(green, 1.0);
+    EXPECT_EQ(blue, 1.0);
 }
 
 TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/imageproc/convert/Images.h"
+#include "tests/support/InstructionSets.h"
 
 namespace ox {
 namespace {
@@ -47,8 +48,16 @@ struct Expectation {
     Expectation(const Format& source, const Format& destination)
         : from(source),
           to(destination),
-          working(rgbMeetsYuv(source.model, destination.model) ? (source.depth == 8 || destination.depth == 8 ? 8 : 10)
-                                                               : source.depth) {}
+          working(!rgbMeetsYuv(source.model, destination.model) ? source.depth
+                  : source.depth == 8 || destination.depth == 8 ||
+                          (source.model == Model::Rgb && destination.model == Model::Yuv422)
+                      ? 8
+                      : 10) {}
+
+    // Whether RGB and YUV meet in the per-pixel form, which truncates.
+    bool truncates() const {
+        return working > 8 || (from.model == Model::Yuv444 && from.depth > 8 && to.model == Model::Rgb);
+    }
 
     // Components of the destination's model at the working depth.
     std::array<double, 3> convert(const Pixel& p) const {
@@ -65,7 +74,7 @@ struct Expectation {
         if (to.model == Model::Grey) {
             return {fromYuv ? c[0] : std::round(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]), 0, 0};
         }
-        const bool deep = working > 8;
+        const bool deep = truncates();
         const auto finish = [&](double v) { return clampTo(deep ? std::trunc(v) : std::round(v), working); };
         if (from.model == Model::Rgb && toYuv) {
             const double y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
@@ -87,7 +96,7 @@ struct Expectation {
     int tolerance(int component) const {
         int atWorkingDepth = 0;
         if (rgbMeetsYuv(from.model, to.model)) {
-            atWorkingDepth = 2;
+            atWorkingDepth = truncates() ? 0 : 2;  // the 8-bit kernels round in their own way
         } else if (from.model == Model::Rgb && to.model == Model::Grey && component == 0) {
             atWorkingDepth = 1;
         }
@@ -287,6 +296,35 @@ TEST(FormatConversion, WidensByPlainShifts) {
     }
 }
 
+TEST(FormatConversion, TheFourthByteIsGreyFromGreyAndKeptOtherwise) {
+    TestImage grey = imageOf<std::uint8_t>(ibpfMono8, 1, {9});
+    TestImage deepGrey = imageOf<std::uint16_t>(ibpfMono10, 1, {1020});
+    TestImage colour = imageOf<std::uint8_t>(ibpfRGB888Packed, 1, {1, 2, 3});
+    const std::pair<TestImage*, std::vector<std::uint8_t>> cases[] = {
+        {&grey, {9, 9, 9, 9}}, {&deepGrey, {255, 255, 255, 255}}, {&colour, {1, 2, 3, 0xEE}}};
+    for (const auto& [source, expected] : cases) {
+        TestImage rgbx = imageOf<std::uint8_t>(ibpfRGBx888Packed, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+        convert(*source, rgbx);
+        EXPECT_EQ(samplesOf<std::uint8_t>(rgbx), expected);
+    }
+}
+
+TEST(FormatConversion, TheFourthPlaneOfPlanarRgbIsTheFourthByte) {
+    TestImage planar = imageOf<std::uint8_t>(ibpfRGBx888Planar, 1, {1, 2, 3, 4});  // red, green, blue, fourth
+    TestImage packed = imageOf<std::uint8_t>(ibpfRGBx888Packed, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+    convert(planar, packed);
+    EXPECT_EQ(samplesOf<std::uint8_t>(packed), (std::vector<std::uint8_t>{3, 2, 1, 4}));
+
+    TestImage back = imageOf<std::uint8_t>(ibpfRGBx888Planar, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+    convert(packed, back);
+    EXPECT_EQ(samplesOf<std::uint8_t>(back), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+    // Grey fills the colour planes only.
+    TestImage grey = imageOf<std::uint8_t>(ibpfMono8, 1, {9});
+    convert(grey, back);
+    EXPECT_EQ(samplesOf<std::uint8_t>(back), (std::vector<std::uint8_t>{9, 9, 9, 4}));
+}
+
 TEST(FormatConversion, DeepRgbMeetsYuvTruncatedAndClamped) {
     struct Case {
         std::vector<std::uint16_t> blueGreenRed;
@@ -305,6 +343,14 @@ TEST(FormatConversion, DeepRgbMeetsYuvTruncatedAndClamped) {
         EXPECT_EQ(samplesOf<std::uint16_t>(yuv)[0], c.yuv[0]);
         EXPECT_EQ(samplesOf<std::uint16_t>(yuv)[2], c.yuv[2]);
     }
+}
+
+TEST(FormatConversion, DeepYuvBecomesEightBitRgbTruncated) {
+    TestImage yuv = imageOf<std::uint16_t>(ibpfYUV444_10Packed, 2, {512, 512, 512, 1020, 1020, 1020});
+    TestImage rgb(ibpfRGB888Packed, 2, 1);
+    convert(yuv, rgb);
+    // Blue first; 255 is clamped from 513 for blue and from 399 for red.
+    EXPECT_EQ(samplesOf<std::uint8_t>(rgb), (std::vector<std::uint8_t>{128, 128, 128, 255, 131, 255}));
 }
 
 TEST(FormatConversion, GreyTakesNeutralChroma) {
@@ -344,6 +390,16 @@ TEST(FormatConversion, TenBitFieldsKeepToTheirBits) {
     EXPECT_EQ(samplesOf<std::uint16_t>(deep), (std::vector<std::uint16_t>{3, 2, 1}));
 }
 
+TEST(FormatConversion, RefusesAnImageWithoutMemory) {
+    TestImage grey(ibpfMono8, 4, 2);
+    CImageLayout2D empty(ibpfRGB888Packed);
+    empty.Allocate(ibpfRGB888Packed, 4, 2);
+    BandMemory memory;
+    EXPECT_THROW(
+        convertImage(grey.layout(), *findFormatTraits(ibpfMono8), empty, *findFormatTraits(ibpfRGB888Packed), memory),
+        EImageProcessing);
+}
+
 TEST(FormatConversion, RefusesADestinationOfAnotherSize) {
     TestImage grey(ibpfMono8, 4, 2);
     TestImage smaller(ibpfRGB888Packed, 3, 2);
@@ -378,6 +434,46 @@ TEST(FormatConversion, FourByteColourGivesTheBytesOfThreeByteColour) {
         convert(rgb, fromThree);
         EXPECT_EQ(fromFour.bytes(), fromThree.bytes());
     }
+}
+
+}  // namespace
+}  // namespace ox
+
+namespace ox {
+namespace {
+
+TEST(FormatConversion, EveryInstructionSetGivesTheSameBytes) {
+    struct Result {
+        TImageBufferPixelFormat from;
+        TImageBufferPixelFormat to;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Result> first;
+    bool baseline = true;
+    test::forEachInstructionSet([&] {
+        std::mt19937 random(13);
+        BandMemory memory;
+        std::size_t index = 0;
+        for (const test::Format& from : test::kFormats) {
+            test::TestImage source(from.format, 83, 3, 4);
+            source.randomise(random, from.depth);
+            for (const test::Format& to : test::kFormats) {
+                if (from.format == to.format) {
+                    continue;
+                }
+                test::TestImage result(to.format, 83, 3);
+                convertImage(source.layout(), *findFormatTraits(from.format), result.layout(),
+                             *findFormatTraits(to.format), memory);
+                if (baseline) {
+                    first.push_back({from.format, to.format, result.bytes()});
+                } else {
+                    EXPECT_EQ(result.bytes(), first[index].bytes) << nameOf(from.format) << " to " << nameOf(to.format);
+                }
+                ++index;
+            }
+        }
+        baseline = false;
+    });
 }
 
 }  // namespace

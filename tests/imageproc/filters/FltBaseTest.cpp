@@ -107,6 +107,9 @@ TEST(FilterBase, OutputFormatDescribesTheFiltersOwnImage) {
     ScriptedFilter filter;
     filter.SetOutputFormat(ibpfRGB888Packed);
     EXPECT_EQ(filter.GetOutputFormat(), ibpfRGB888Packed);
+    // Leaving the choice of format open is no image that could be described.
+    EXPECT_NO_THROW(filter.SetOutputFormat(ibpfRaw));
+    EXPECT_EQ(filter.GetOutputFormat(), ibpfRaw);
 }
 
 TEST(FilterBase, InternalExceptionNamesRoutineStatusAndPrimitive) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/imageproc/stages/StageChain.h"
 
 namespace ox {
@@ -82,6 +84,19 @@ TEST_F(BayerStage, TheDestinationDecidesWhatTheMosaicBecomes) {
     EXPECT_EQ(log.take(), "");
 }
 
+TEST_F(BayerStage, DescribesTheLayoutOfTheConvertedImage) {
+    colourBayer();
+    destination(DestinationFormat::RGB888Packed);
+    ASSERT_EQ(prepare(), 0);
+    CImageLayout2D& layout = uniformMosaic(4, 2, 1, 2, 3);
+    request.m_pImageLayout = &layout;
+    EXPECT_EQ(bayer.PrepareSettingLayout(&request), 0);
+    EXPECT_EQ(layout.GetPixelFormat(), ibpfRGB888Packed);
+    EXPECT_EQ(layout.GetWidth(), 4);
+    EXPECT_EQ(layout.GetHeight(), 2);
+    EXPECT_EQ(log.take(), "");
+}
+
 TEST_F(BayerStage, SharpensBehindTheConversionOnly) {
     colourBayer();
     setting(BayerEntry::Filter).propWriteI(BayerSharpen::Sharpen);
@@ -131,6 +146,42 @@ TEST_F(BayerStage, EveryRequestFollowsTheChangesOfItsSetting) {
     ASSERT_EQ(prepare(), 0);
     EXPECT_EQ(firstPixel(40, 50, 60)[2], 80) << "this request's list has changed since it last looked";
     EXPECT_EQ(firstPixel(other, 40, 50, 60)[2], 80);
+}
+
+// A "Trial" request runs the stages on the worker's thread while others run on the device's.
+TEST_F(BayerStage, RequestsOnTwoThreadsConvertEachWithItsOwnGains) {
+    test::ScratchList more;
+    CProcHead other(CComponentList::AddCopy(more, driver.GetRequestTemplateHandle(), "Other"), &driver);
+    other.SetRequestNr(request.GetRequestNr() + 1);
+    useFirstSetting(other);
+    colourBayer();
+    ASSERT_EQ(prepare(), 0);
+    profile(1, WhiteBalanceEntry::RedGain).propWriteF(2.0);
+    ASSERT_EQ(prepare(other), 0);
+    bayer.SetNext(nullptr);
+
+    constexpr int kImages = 40;
+    std::vector<CImageLayout2D*> mine, theirs;
+    for (int i = 0; i < kImages; ++i) {
+        mine.push_back(&uniformMosaic(8, 6, 40, 50, 60));
+        theirs.push_back(&uniformMosaic(8, 6, 40, 50, 60));
+    }
+    const auto convertAll = [this](CProcHead& which, const std::vector<CImageLayout2D*>& mosaics, int& wrong) {
+        for (CImageLayout2D* mosaic : mosaics) {
+            which.m_pImageLayout = mosaic;
+            bayer.Execute(&which);
+            const int expected = &which == &request ? 40 : 80;
+            wrong += which.m_pImageLayout->GetDataPtr()[2] != expected ? 1 : 0;
+            which.m_pImageLayout->UnlockBuffer();
+        }
+    };
+    int wrongHere = 0, wrongThere = 0;
+    std::thread worker([&] { convertAll(other, theirs, wrongThere); });
+    convertAll(request, mine, wrongHere);
+    worker.join();
+    EXPECT_EQ(wrongHere, 0);
+    EXPECT_EQ(wrongThere, 0);
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST_F(BayerStage, CalibratesAProfileOnTheNextImage) {

@@ -53,16 +53,24 @@ public:
     int prepare() { return prepare(request); }
 
     // Runs the stages on the image; answers the image that they hand on.
+    // As the buffer link would, the image that the previous run delivered is given back first.
     CImageLayout2D* execute(CImageLayout2D& image, CProcHead& which) {
+        if (m_delivered != nullptr && m_delivered != &image) {
+            m_delivered->UnlockBuffer();
+        }
         which.m_pImageLayout = &image;
         EXPECT_EQ(bayer.Execute(&which), 0);
-        return which.m_pImageLayout;
+        m_delivered = which.m_pImageLayout;
+        return m_delivered;
     }
     CImageLayout2D* execute(CImageLayout2D& image) { return execute(image, request); }
 
     FormatHead head{&driver};
     CBayerConversionFunc bayer{&driver};
     CImageFormatConvertFunc convert{&driver};
+
+private:
+    CImageLayout2D* m_delivered = nullptr;
 };
 
 }  // namespace ox::test

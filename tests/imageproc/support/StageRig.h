@@ -58,7 +58,9 @@ public:
         CImageLayout2D& layout = m_images.emplace_back(format);
         driver.InstallBuffer(&layout, format, width, height, options);
         const std::size_t bytes = std::min<std::size_t>(layout.GetSize(), samples.size() * sizeof(Sample));
-        std::memcpy(layout.GetDataPtr(), samples.data(), bytes);
+        if (bytes > 0) {
+            std::memcpy(layout.GetDataPtr(), samples.data(), bytes);
+        }
         if (parity >= 0) {
             layout.SetAttribute(CImageLayout2D::baBayerMosaicParity, parity);
         }

@@ -1,0 +1,135 @@
+#include "camera/peripherals/DigitalIO.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "camera/hrtc/HRTCKestrel.h"
+#include "tests/camera/peripherals/PeripheralBoard.h"
+
+namespace ox::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(IoConfiguration, FollowsTheDeviceTypeCode) {
+    struct Row {
+        std::uint32_t code;
+        int inputs;
+        bool extended;
+        bool measurement;
+    };
+    const Row rows[] = {
+        {0x0010, 2, false, false}, {0x1010, 2, true, false}, {0x2010, 4, true, false},
+        {0x4010, 2, true, true},   {0x5010, 3, true, true},  {0x0090, 2, false, true},
+    };
+    for (const Row& row : rows) {
+        const IoConfiguration config = IoConfiguration::fromTypeCode(row.code);
+        EXPECT_EQ(config.inputs, row.inputs) << std::hex << row.code;
+        EXPECT_EQ(config.outputs, 4) << std::hex << row.code;
+        EXPECT_EQ(config.extended, row.extended) << std::hex << row.code;
+        EXPECT_EQ(config.measurement, row.measurement) << std::hex << row.code;
+    }
+}
+
+// The "Digital I/O" list of a CMOS camera, with its HRTC.
+struct DigitalIo : testing::Test, PeripheralBoard {
+    DigitalIo() {
+        io.Create(
+            0x40BC, {lists, invisible, callbacks}, hrtc,
+            [this](int, std::span<const std::uint32_t> words) { return services.UploadHRTCProgram(words); },
+            [this](int, bool run) { return services.SetHRTCMode(run ? 1 : 0); }, inputsCallback);
+    }
+
+    int readInputs(const MethodCall& call) { return io.OnDigitalInputsRead(call.self); }
+    LogMsgWriter* GetLogWriter() const override { return testLog(); }
+
+    std::vector<int> outputs() const {
+        std::vector<int> levels;
+        for (int i = 0; i < 4; ++i) {
+            levels.push_back(open.camera.output(i) ? 1 : 0);
+        }
+        return levels;
+    }
+
+    ListBuilder lists = root.addList(kAnyIndex, "IOSubSystem");
+    ListBuilder invisible = root.addList(kAnyIndex, "Invisible");
+    ListBuilder callbacks = root.addList(kAnyIndex, "Callbacks");
+    CCallbackHandle inputsCallback{CallbackKind::BeforeRead, handler<&DigitalIo::readInputs>(this)};
+    HRTCKestrel hrtc;
+    DigitalIO io{*this};
+};
+
+TEST_F(DigitalIo, PublishesTheCamerasInputsOutputsAndThreshold) {
+    EXPECT_THAT(entryNames(lists), ElementsAre("DigitalInputs", "DigitalOutputs", "DigitalInputThreshold",
+                                               "HardwareRealTimeController", "DigitalIOMeasurementControl"));
+    EXPECT_EQ(find(lists, "DigitalInputs").valCount(), 2);
+    EXPECT_EQ(find(lists, "DigitalOutputs").valCount(), 4);
+    // A CMOS board has a fixed threshold.
+    EXPECT_FALSE(find(lists, "DigitalInputThreshold").isWritable());
+    EXPECT_EQ(dictionaryOf(find(lists, "DigitalInputThreshold")), (TranslationDict{{"2V", 2}}));
+    EXPECT_EQ(dictionaryOf(find(lists, "DigitalIOMeasurementControl/DigitalIOMeasurementSource")),
+              (TranslationDict{{"Input0", 0}, {"Input1", 1}}));
+}
+
+TEST_F(DigitalIo, ReadingTheInputsSamplesThem) {
+    open.camera.setInput(1, true);
+    EXPECT_THAT(intsOf(find(lists, "DigitalInputs")), ElementsAre(0, 1));
+    open.camera.setInput(0, true);
+    open.camera.setInput(1, false);
+    EXPECT_THAT(intsOf(find(lists, "DigitalInputs")), ElementsAre(1, 0));
+}
+
+TEST_F(DigitalIo, OutputsGoToTheHardwareOnlyWhenTheyChange) {
+    open.camera.startLog();
+    set(lists, "DigitalOutputs", "On", 0);
+    set(lists, "DigitalOutputs", "On", 3);
+    EXPECT_THAT(outputs(), ElementsAre(1, 0, 0, 1));
+    const std::size_t writes = open.camera.log(sim::isI2cWrite(FpgaDevice::DigitalOutputs)).size();
+    EXPECT_EQ(writes, 2u);
+    // Not a change of the outputs: only the threshold's handler runs again.
+    io.DigitalOutputsChanged();
+    EXPECT_EQ(open.camera.log(sim::isI2cWrite(FpgaDevice::DigitalOutputs)).size(), writes);
+}
+
+TEST_F(DigitalIo, DoesNothingWhileTheDeviceIsAbsent) {
+    state.propWriteI(DeviceState::Absent);
+    open.camera.setInput(0, true);
+    open.camera.startLog();
+    set(lists, "DigitalOutputs", "On", 1);
+    EXPECT_THAT(intsOf(find(lists, "DigitalInputs")), ElementsAre(0, 0));
+    EXPECT_EQ(io.OnIOMeasurementResultRead(), 0);
+    EXPECT_THAT(open.camera.log(), IsEmpty());
+}
+
+TEST_F(DigitalIo, MeasuresTheFrequencyOfTheChosenInput) {
+    open.camera.setInputFrequency(0, 1200);
+    open.camera.setInputFrequency(1, 2500);
+    EXPECT_DOUBLE_EQ(find(lists, "DigitalIOMeasurementControl/DigitalIOMeasurementResult").propReadF(), 1200.0);
+    set(lists, "DigitalIOMeasurementControl/DigitalIOMeasurementSource", "Input1");
+    set(lists, "DigitalIOMeasurementControl/DigitalIOMeasurementMode", "Frequency_Hz_100msGate");
+    EXPECT_DOUBLE_EQ(find(lists, "DigitalIOMeasurementControl/DigitalIOMeasurementResult").propReadF(), 2500.0);
+}
+
+TEST_F(DigitalIo, ANewArrivalSendsOutputsThresholdAndProgramAgain) {
+    set(lists, "DigitalOutputs", "On", 2);
+    const CCompAccess controller = find(lists, "HardwareRealTimeController/HRTCtrl_0");
+    set(controller, "RTCtrProgram/Step0/OpCode", "TriggerSet");
+    set(controller, "RTCtrProgram/Step0/FrameID", 9);
+    set(controller, "Mode", "Run");
+    ASSERT_TRUE(open.camera.isHrtcRunning());
+    ASSERT_EQ(open.camera.hrtcProgram()[0], 0x20000009u);
+
+    // The board comes up from scratch, as after a power cycle.
+    ASSERT_GE(sensor->reinit(SensorColorMode::Grey), 0);
+    open.camera.startLog();
+    io.DeviceArrived();
+    EXPECT_THAT(outputs(), ElementsAre(0, 0, 1, 0));
+    EXPECT_TRUE(open.camera.isHrtcRunning());
+    EXPECT_EQ(open.camera.hrtcProgram()[0], 0x20000009u);
+    EXPECT_EQ(open.camera.fpgaByte(0x2004), 0);  // the low threshold
+    EXPECT_FALSE(open.camera.log(sim::isI2cWrite(LatchDevice::Data)).empty());
+}
+
+}  // namespace
+}  // namespace ox::test

@@ -1,0 +1,71 @@
+#include "camera/peripherals/KestrelPeripherals.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/camera/driver/CameraTesting.h"
+#include "tests/camera/peripherals/PeripheralBoard.h"
+
+namespace ox::test {
+namespace {
+
+using testing::IsSupersetOf;
+
+// A camera opened through the driver class, with the peripherals as a part of its camera function.
+struct WiredCamera : OpenedCamera {
+    explicit WiredCamera(const sim::CameraConfig& config = {.type = 0x40BC}) : OpenedCamera(config) {
+        driver.reset();
+        KestrelFuncParts parts{KestrelPeripherals::factory()};
+        driver =
+            std::make_unique<CKestrel>(device, parts, [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
+    }
+
+    CCompAccess io() const { return driver->GetHandle().child(DriverDataEntry::IOSubSystem); }
+    CCompAccess controller() const { return find(io(), "HardwareRealTimeController/HRTCtrl_0"); }
+    void replug() {
+        camera.powerCycle();
+        sim::settle();
+        ASSERT_TRUE(eventually([&] { return state() == "Present"; }));
+    }
+};
+
+TEST(KestrelPeripherals, PublishTheCMOSCamerasIO) {
+    WiredCamera wired;
+    ASSERT_TRUE(wired.io().compIsValid());
+    EXPECT_THAT(entryNames(wired.io()), IsSupersetOf({"DigitalInputs", "DigitalOutputs", "DigitalInputThreshold",
+                                                      "HardwareRealTimeController", "I2CControl"}));
+    EXPECT_FALSE(exists(wired.io(), "MotorFocusControl"));
+}
+
+TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
+    WiredCamera wired;
+    set(wired.io(), "DigitalOutputs", "On", 1);
+    set(wired.controller(), "RTCtrProgram/Step0/OpCode", "TriggerSet");
+    set(wired.controller(), "RTCtrProgram/Step0/FrameID", 3);
+    set(wired.controller(), "Mode", "Run");
+    ASSERT_TRUE(wired.camera.isHrtcRunning());
+    ASSERT_TRUE(wired.camera.output(1));
+
+    wired.replug();
+    EXPECT_TRUE(wired.camera.output(1));
+    EXPECT_TRUE(wired.camera.isHrtcRunning());
+    EXPECT_EQ(wired.camera.hrtcProgram()[0], 0x20000003u);
+    EXPECT_EQ(text(wired.controller(), "Mode"), "Run");
+}
+
+TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {
+    WiredCamera wired({.type = 0x40BC, .motorFocus = true});
+    const CCompAccess focus = find(wired.io(), "MotorFocusControl");
+    set(focus, "MotorFocusAbsolutePositionDesired", 512);
+    EXPECT_EQ(call(find(focus, "MotorFocusMoveToAbsolutePositionDesired@i")), 0);
+    EXPECT_TRUE(eventually([&] { return find(focus, "MotorFocusAbsolutePositionCurrent").propReadI() == 512; }));
+    EXPECT_EQ(wired.camera.motorFocusPosition(), 512);
+
+    set(wired.controller(), "Mode", "Run");
+    wired.camera.startLog();
+    wired.driver.reset();
+    EXPECT_FALSE(wired.camera.isHrtcRunning());
+}
+
+}  // namespace
+}  // namespace ox::test
