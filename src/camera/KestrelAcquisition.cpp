@@ -318,7 +318,7 @@ int CKestrelFunc::PrepareSettingLayout(CProcHead* request) {
     CImageLayout2D& layout = data.m_settingLayout;
     if (layout.GetBuffer() == nullptr) {
         const CCompAccess alignment =
-            GetDriver()->GetInfoListHandle()[static_cast<EntryIndex>(InfoEntry::CaptureBufferAlignment)];
+            GetDriver()->GetInfoListHandle().child(static_cast<EntryIndex>(InfoEntry::CaptureBufferAlignment));
         layout.AttachBuffer(std::make_unique<CVirtualBuffer>(alignment.compIsValid() ? alignment.propReadI() : 0));
     }
     GetDriver()->InstallBuffer(&layout, data.transferFormat, data.block.aoi.width, data.block.aoi.height,

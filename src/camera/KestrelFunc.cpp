@@ -281,7 +281,8 @@ void CKestrelFunc::abort() {
             try {
                 state = GetDriver()
                             ->GetDevice()
-                            ->GetDeviceListHandle()[static_cast<EntryIndex>(DeviceEntry::State)]
+                            ->GetDeviceListHandle()
+                            .child(static_cast<EntryIndex>(DeviceEntry::State))
                             .propReadFormatted();
             } catch (const Eox&) {
             }

@@ -132,3 +132,37 @@ TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+CCompAccess requestControl(OpenedCamera& open) {
+    return open.driver->GetLists().requestControls.child(0);
+}
+
+// A trial request gets the layout of an image without a capture; so does the layout request, without a request.
+TEST(Capture, LayoutsComeWithoutTransfers) {
+    OpenedCamera open;
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Aoi/W", 320);
+    set(camera, "Aoi/H", 200);
+    open.camera.startLog();
+
+    set(requestControl(open), "Mode", std::string("Trial"));
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 0);
+    EXPECT_EQ(find(open.request(number), "Image/Width").propReadI(), 320);
+    EXPECT_EQ(find(open.request(number), "Image/Height").propReadI(), 200);
+    open.unlock(number);
+
+    set(requestControl(open), "Mode", std::string("UpdateBufferLayout"));
+    EXPECT_EQ(open.driver->ImageRequestSingle(0), 0);
+    const CCompAccess layout = find(open.driver->GetInfoListHandle(), "CurrentRequestLayout");
+    EXPECT_EQ(find(layout, "Image/Width").propReadI(), 320);
+    EXPECT_EQ(find(layout, "Image/Height").propReadI(), 200);
+    EXPECT_TRUE(open.camera.log(sim::isRequest(sim::kTrigger)).empty());
+}
+
+}  // namespace
+}  // namespace ox::test
