@@ -199,6 +199,7 @@ int CKestrel::DeviceOpenHook(std::uint32_t /*reason*/, std::uint32_t firmwareVer
                     if (log != nullptr) {
                         log->writeDebug("%s: First time start, Load Settings.\n", kOpenOrigin);
                     }
+                    AutoLoadSettings();
                 }
                 ReloadFuncObjectData();
             } else {
