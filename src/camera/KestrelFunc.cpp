@@ -265,6 +265,8 @@ void CKestrelFunc::abort() {
         {
             const CCriticalSectionLock guard(m_captureLock);
             if (m_captureQueue.size() > 0 || m_reprogramPending) {
+                // A signal left over from the last abort must not end this one early.
+                m_abortDone.reset();
                 m_abortRequested = true;
             }
         }

@@ -129,8 +129,6 @@ protected:
                                   CCompAccess exposeProperty, bool& exposeAutomatic) override;
 
 private:
-    struct Capture;
-
     // Property lists (CameraSettingsList.cpp)
     void CreateCameraSettings(CCompAccess parent, const std::string& name);
     int OnDebugCmdWrite(const MethodCall& call);
