@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imageproc/stages/Stages.h"
 #include "tests/camera/driver/CameraTesting.h"
 
 namespace ox::test {
@@ -162,6 +163,35 @@ TEST(Capture, LayoutsComeWithoutTransfers) {
     EXPECT_EQ(find(layout, "Image/Width").propReadI(), 320);
     EXPECT_EQ(find(layout, "Image/Height").propReadI(), 200);
     EXPECT_TRUE(open.camera.log(sim::isRequest(sim::kTrigger)).empty());
+}
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// With every processing stage in the chain, all of them idle, the application still gets the scene unchanged.
+TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
+    OpenedCamera open({.type = 0x40BC}, &createStage);
+    const sim::Scene scene = numberedScene(8);
+    open.camera.setScene(scene);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(open.result(number), 0);
+    const CCompAccess request = open.request(number);
+    const int width = find(request, "Image/Width").propReadI();
+    const int height = find(request, "Image/Height").propReadI();
+    const int pitch = find(request, "Image/LinePitch").propReadI();
+    const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+    EXPECT_EQ(width, 752);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            wrong += data[static_cast<std::ptrdiff_t>(y) * pitch + x] != sceneAt(scene, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
