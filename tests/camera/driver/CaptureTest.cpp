@@ -196,3 +196,19 @@ TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
+    OpenedCamera open({.type = 0x40BD});
+    EXPECT_EQ(open.func().GetColorCorrectionModel(), 0x10040001);
+    EXPECT_EQ(text(open.driver->GetInfoListHandle(), "Camera/SensorColorMode"), "BayerMosaic");
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(open.result(number), 0);
+    EXPECT_EQ(find(open.request(number), "Image/BayerMosaicParity").propReadI(), 0);
+}
+
+}  // namespace
+}  // namespace ox::test
