@@ -155,6 +155,9 @@ private:
     void resetFifos(COxUsbSnapRequest* snap);
     void failRequest(CProcHead* request, int result);
     void abort();
+    // The sub-address to use, once sensor or device let the transfer pass. Throws EI2CAccessDenied.
+    std::uint32_t admitExternalI2C(std::uint32_t device, std::uint32_t subAddress, int width, std::size_t length,
+                                   bool write);
     static std::uint32_t ThreadImageGeneratorStart(void* self);
     static std::uint32_t ThreadResultForwarderStart(void* self);
 

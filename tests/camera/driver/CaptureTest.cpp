@@ -212,3 +212,21 @@ TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(ExternalI2c, ReachesTheBoardsBus) {
+    OpenedCamera open;
+    open.camera.addI2cMemory(0x70, 8);
+    const std::vector<std::uint8_t> written{0x12, 0x34};
+    EXPECT_EQ(open.func().i2c_write_external(0x70, 3, 8, written), 0);
+    const std::vector<std::uint8_t> memory = open.camera.i2cMemory(0x70);
+    EXPECT_EQ(std::vector(memory.begin() + 3, memory.begin() + 5), written);
+    std::vector<std::uint8_t> read(2);
+    EXPECT_EQ(open.func().i2c_read_external(0x70, 3, 8, read), 0);
+    EXPECT_EQ(read, written);
+}
+
+}  // namespace
+}  // namespace ox::test
