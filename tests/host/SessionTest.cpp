@@ -81,6 +81,18 @@ TEST(Session, FailuresEndInOneLine) {
     }
 }
 
+TEST(Session, PasswordsAreNeverPrinted) {
+    SessionRun result;
+    run(result, oneCamera("KS000305"),
+        {{ActionKind::Call, "UserData/CreateUserDataEntry()"},
+         {ActionKind::Set, "UserData/Entries/Entry0/Password=secret99"},
+         {ActionKind::Get, "UserData/Entries/Entry0/Password"},
+         {ActionKind::Tree, "UserData/Entries"}});
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.out.str().find("secret99"), std::string::npos);
+    EXPECT_NE(result.out.str().find("Password = ********"), std::string::npos);
+}
+
 TEST(Session, CapturePrintsOneLineForEachFrame) {
     SessionRun result;
     run(result, oneCamera("KS000304"), {{ActionKind::Capture, "3"}});
