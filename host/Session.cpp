@@ -646,7 +646,7 @@ void Session::capture(int count) {
                   seconds > 0 ? done / seconds : 0.0);
     m_err << summary;
     if (writer) {
-        m_err << "frames written to " << m_options.out->string() << '\n';
+        m_err << "frames written to " << std::filesystem::absolute(*m_options.out).string() << '\n';
     }
 }
 
