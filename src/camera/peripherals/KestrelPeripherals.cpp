@@ -100,8 +100,8 @@ int KestrelPeripherals::OnDigitalInputsRead(CCompAccess property) {
     return m_io.OnDigitalInputsRead(property);
 }
 
-int KestrelPeripherals::OnDebugCmdWrite(CCompAccess command, CCompAccess reply) {
-    return m_i2c.OnDebugCmdWrite(command, reply);
+int KestrelPeripherals::OnDebugCmdWrite(const MethodCall& call) {
+    return m_i2c.OnDebugCmdWrite(call.self.compFind("!DebugCmd"), call.self.compFind("!DebugCmdReply"));
 }
 
 LogMsgWriter* KestrelPeripherals::GetLogWriter() const {

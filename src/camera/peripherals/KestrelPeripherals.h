@@ -30,8 +30,8 @@ public:
     int OnDeviceTemperatureRead() override;
     int OnDigitalInputsRead(CCompAccess property) override;
 
-    // Runs the text of "!DebugCmd" on the sensor board's I2C interpreter, answering in "!DebugCmdReply".
-    int OnDebugCmdWrite(CCompAccess command, CCompAccess reply) override;
+    // Behind "!DebugCmdWrite@i", which has "!DebugCmd" and "!DebugCmdReply" beside it.
+    int OnDebugCmdWrite(const MethodCall& call);
 
     // ---- PeripheralHost
     LogMsgWriter* GetLogWriter() const override;
