@@ -37,6 +37,16 @@ TEST(KestrelPeripherals, PublishTheCMOSCamerasIO) {
     EXPECT_FALSE(exists(wired.io(), "MotorFocusControl"));
 }
 
+TEST(KestrelPeripherals, RunTheServiceToolsDebugCommand) {
+    WiredCamera wired;
+    wired.camera.addI2cMemory(0xA4, 8);
+    const CCompAccess method = wired.driver->GetInfoListHandle().compFindByName("!DebugCmdWrite@i");
+    method.compFind("!DebugCmd").propWriteS("w 0xA4 0x20 0x5A");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "w 0xA4 0x20 0x5A ok");
+    EXPECT_EQ(wired.camera.i2cMemory(0xA4)[0x20], 0x5A);
+}
+
 TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
     WiredCamera wired;
     set(wired.io(), "DigitalOutputs", "On", 1);
