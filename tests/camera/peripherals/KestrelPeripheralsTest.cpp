@@ -77,5 +77,15 @@ TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {
     EXPECT_FALSE(wired.camera.isHrtcRunning());
 }
 
+TEST(KestrelPeripherals, CloseWhenTheCameraHasGone) {
+    WiredCamera wired({.type = 0x40BC, .motorFocus = true});
+    ASSERT_TRUE(exists(wired.io(), "MotorFocusControl"));
+    wired.camera.unplug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() != "Present"; }));
+    EXPECT_EQ(call(find(wired.io(), "MotorFocusControl/MotorFocusNear@i")), Result::DeviceRemoved);
+    EXPECT_NO_THROW(wired.driver.reset());
+}
+
 }  // namespace
 }  // namespace ox::test
