@@ -208,10 +208,9 @@ int CKestrelFunc::OnDigitalInputsRead(CCompAccess property) {
     return 0;
 }
 
-int CKestrelFunc::OnDebugCmdWrite(const MethodCall& /*call*/) {
+int CKestrelFunc::OnDebugCmdWrite(const MethodCall& call) {
     for (const auto& part : m_parts) {
-        if (const int result = part->OnDebugCmdWrite(m_infoList.debugCommand(), m_infoList.debugCommandReply());
-            result != CKestrelFuncPart::kNotHandled) {
+        if (const int result = part->OnDebugCmdWrite(call); result != CKestrelFuncPart::kNotHandled) {
             return result;
         }
     }

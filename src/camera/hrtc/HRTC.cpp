@@ -154,20 +154,20 @@ void HRTC::createStepTemplate(CCompAccess invisible, int inputCount, int outputC
         .range(0, INT_MAX, 1)
         .value(0)
         .doc("Defines a time span(in us)(usually associated with a 'Wait' instruction)");
-    step.addInt(Step::DigitalInputs, "DigitalInputs", kVector)
-        .count(static_cast<std::size_t>(inputCount))
-        .dict(kInputLevels)
-        .fill(kHrtcIgnore)
-        .doc(
-            "An integer vector property to configure the digital inputs(usually associated with a 'WaitDigIn' "
-            "instruction)");
-    step.addInt(Step::DigitalOutputs, "DigitalOutputs", kVector)
-        .count(static_cast<std::size_t>(outputCount))
-        .dict(kOutputLevels)
-        .fill(kHrtcKeep)
-        .doc(
-            "An integer vector property to configure the digital outputs(usually associated with a 'SetDigOut' "
-            "instruction)");
+    const auto ioVector = [&](Step entry, const char* name, int count, std::span<const DictEntry> levels, int level,
+                              const char* documentation) {
+        step.addInt(entry, name, kVector)
+            .count(static_cast<std::size_t>(count))
+            .dict(levels)
+            .fill(level)
+            .doc(documentation);
+    };
+    ioVector(Step::DigitalInputs, "DigitalInputs", inputCount, kInputLevels, kHrtcIgnore,
+             "An integer vector property to configure the digital inputs(usually associated with a 'WaitDigIn' "
+             "instruction)");
+    ioVector(Step::DigitalOutputs, "DigitalOutputs", outputCount, kOutputLevels, kHrtcKeep,
+             "An integer vector property to configure the digital outputs(usually associated with a 'SetDigOut' "
+             "instruction)");
     step.addInt(Step::Address, "Address")
         .range(0, GetMaxProgramSize() - 1, 1)
         .value(0)
@@ -178,13 +178,9 @@ void HRTC::createStepTemplate(CCompAccess invisible, int inputCount, int outputC
         .doc(
             "An integer property to define a frame ID to be associated with a frame(usually associated with a "
             "'TriggerSet' instruction)");
-    step.addInt(Step::SensorHeads, "SensorHeads", kVector)
-        .count(static_cast<std::size_t>(sensorHeadCount))
-        .dict(kOutputLevels)
-        .fill(kHrtcKeep)
-        .doc(
-            "An integer vector property to configure the sensor heads(usually associated with a 'Trigger' or "
-            "'Exposure' related instruction)(only available for devices with multiple sensor heads)");
+    ioVector(Step::SensorHeads, "SensorHeads", sensorHeadCount, kOutputLevels, kHrtcKeep,
+             "An integer vector property to configure the sensor heads(usually associated with a 'Trigger' or "
+             "'Exposure' related instruction)(only available for devices with multiple sensor heads)");
     StepTemplateHook(m_stepTemplate, opCode);
     for (const CCompAccess entry : m_stepTemplate.children()) {
         entry.compSetParam45(kLevel);

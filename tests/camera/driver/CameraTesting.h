@@ -1,5 +1,5 @@
 // A simulated camera opened through the real driver class: enumerated, with a driver instance whose camera
-// function serves it, and no image-processing stages.
+// function serves it, with its peripherals and without image-processing stages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "camera/Kestrel.h"
 #include "camera/KestrelFunc.h"
+#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceEnumerator.h"
 #include "device/DeviceKestrel.h"
 #include "driverbase/DriverEntries.h"
@@ -47,7 +48,7 @@ public:
     }
 
     void open() {
-        driver = std::make_unique<CKestrel>(device, KestrelFuncParts{},
+        driver = std::make_unique<CKestrel>(device, KestrelFuncParts{KestrelPeripherals::factory()},
                                             [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
     }
 

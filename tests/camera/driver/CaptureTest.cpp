@@ -94,3 +94,41 @@ INSTANTIATE_TEST_SUITE_P(Capture, WindowTest,
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// Two by two pixels of the array make one of the image: their mean, rounded down.
+TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
+    OpenedCamera open;
+    const sim::Scene scene = numberedScene(8);
+    open.camera.setScene(scene);
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "BinningMode", std::string("BinningHV"));
+    set(camera, "Aoi/X", 0);
+    set(camera, "Aoi/Y", 0);
+    set(camera, "Aoi/W", 752);
+    set(camera, "Aoi/H", 480);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(open.result(number), 0);
+    const CCompAccess request = open.request(number);
+    const int width = find(request, "Image/Width").propReadI();
+    const int height = find(request, "Image/Height").propReadI();
+    EXPECT_EQ(width, 376);
+    EXPECT_EQ(height, 240);
+    const int pitch = find(request, "Image/LinePitch").propReadI();
+    const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int sum = sceneAt(scene, 2 * x, 2 * y) + sceneAt(scene, 2 * x + 1, 2 * y) +
+                            sceneAt(scene, 2 * x, 2 * y + 1) + sceneAt(scene, 2 * x + 1, 2 * y + 1);
+            wrong += data[static_cast<std::ptrdiff_t>(y) * pitch + x] != sum / 4 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace ox::test

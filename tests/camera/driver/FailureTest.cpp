@@ -136,3 +136,25 @@ TEST(PowerMode, APowerCycleIsFollowedByAFreshSetUp) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// An abort that cannot reach the camera must not leave the next captures aborted.
+TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
+    OpenedCamera open;
+    open.camera.unplug();
+    sim::settle();
+    EXPECT_EQ(open.driver->ImageRequestReset(0, 0), 0);
+    open.camera.plug();
+    sim::settle();
+    for (int attempt = 0; attempt < 50 && open.state() != "Present"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The first capture after an arrival programs the sensor again.
+    expectNextCaptureWorks(open);
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test
