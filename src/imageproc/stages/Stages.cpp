@@ -2,6 +2,8 @@
 
 #include "imageproc/stages/BayerConversionFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncLUT.h"
+#include "imageproc/stages/ImageProcGammaFunc.h"
 
 namespace ox {
 
@@ -11,6 +13,10 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
+        case StageId::Gamma:
+            return std::make_unique<CImageProcGammaFunc>(driver);
+        case StageId::LUT:
+            return std::make_unique<CImageProcFuncLUT>(driver);
         default:
             return nullptr;
     }
