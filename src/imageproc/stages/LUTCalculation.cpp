@@ -60,8 +60,8 @@ void CImageProcFuncLUT::CalculateGammaLUT(CCompAccess lut, int mappingValue, std
 
     int firstOnCurve = 0;
     if (mode == LUTGammaMode::LinearStart) {
-        // A threshold beyond the table leaves all of it on the straight line.
-        const int threshold = std::clamp(first[LUTEntry::GammaStartThreshold].propReadI(), 1, size);
+        // A threshold beyond the table leaves all of it but the last entry on the straight line.
+        const int threshold = std::clamp(first[LUTEntry::GammaStartThreshold].propReadI(), 1, mapping.maxIn());
         const double slope = curve(threshold) / threshold;
         for (int i = 0; i < threshold; ++i) {
             table[static_cast<std::size_t>(i)] = clampOutput(std::trunc(i * slope), mapping.maxOut());
