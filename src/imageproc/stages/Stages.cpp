@@ -1,6 +1,7 @@
 #include "imageproc/stages/Stages.h"
 
 #include "imageproc/stages/BayerConversionFunc.h"
+#include "imageproc/stages/ColorTwistFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
 #include "imageproc/stages/ImageProcFuncLUT.h"
 #include "imageproc/stages/ImageProcGammaFunc.h"
@@ -13,6 +14,8 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
+        case StageId::ColorTwist:
+            return std::make_unique<CColorTwistFunc>(driver);
         case StageId::Gamma:
             return std::make_unique<CImageProcGammaFunc>(driver);
         case StageId::LUT:
