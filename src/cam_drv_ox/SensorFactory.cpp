@@ -4,7 +4,10 @@
 
 #include "cam_drv_ox/cmos/SensorA1000ERS.h"
 #include "cam_drv_ox/cmos/SensorA1000GS.h"
+#include "cam_drv_ox/cmos/SensorKAC2.h"
 #include "cam_drv_ox/cmos/SensorMT9J003.h"
+#include "cam_drv_ox/cmos/SensorMT9M001.h"
+#include "cam_drv_ox/cmos/SensorMT9P031.h"
 #include "cam_drv_ox/cmos/SensorMT9V033.h"
 #include "foundation/Error.h"
 
@@ -30,6 +33,21 @@ std::unique_ptr<CSensor> create(CSensorInterface& services) {
 }
 
 constexpr SensorBoard kBoards[] = {
+    {
+        .types = {40, 168},
+        .foundText = "%s: Found Sensor Type KAC2 (id=%x).\n",
+        .create = create<CSensorKAC2>,
+    },
+    {
+        .types = {44, 172},
+        .foundText = "%s: Found Sensor Type Micron MT9D001 (id=%x).\n",
+        .create = create<CSensorMT9M001>,
+    },
+    {
+        .types = {92, 220},
+        .foundText = "%s: Found Sensor Type Micron MT9P031 (id=%x).\n",
+        .create = create<CSensorMT9P031>,
+    },
     {
         .types = {60, 188},
         .foundText = "%s: Found Sensor Type Micron MT9V034 (id=%x).\n",

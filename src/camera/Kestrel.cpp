@@ -153,10 +153,8 @@ void CKestrel::UpdateRequestResults(RequestResult result, CProcHead* request, bo
                                                           static_cast<std::uint32_t>(current - m_lastFrameNr - 1)));
             }
         }
-        if (current != 0 || m_frameNrSeen) {
-            m_lastFrameNr = current;
-            m_frameNrSeen = true;
-        }
+        m_lastFrameNr = current;
+        m_frameNrSeen = true;
     }
     if (camera != nullptr) {
         m_retransmits += camera->TakeDeviceCounterSum();
@@ -201,6 +199,7 @@ int CKestrel::DeviceOpenHook(std::uint32_t /*reason*/, std::uint32_t firmwareVer
                     if (log != nullptr) {
                         log->writeDebug("%s: First time start, Load Settings.\n", kOpenOrigin);
                     }
+                    AutoLoadSettings();
                 }
                 ReloadFuncObjectData();
             } else {

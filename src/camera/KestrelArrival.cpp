@@ -289,8 +289,10 @@ void CKestrelFunc::PlanSnapRequests() {
 
 void CKestrelFunc::applyPowerMode(int powerMode) {
     LogMsgWriter* log = GetLogWriter();
-    CEvent suspended(false, false, nullptr);
-    CEvent resume(false, false, nullptr);
+    // The events belong to this object: the acquisition thread may still be inside its wait when the worker is
+    // done with them.
+    CEvent& suspended = m_captureSuspended;
+    CEvent& resume = m_captureResumed;
     bool queued = false;
     try {
         queued = m_captureQueue.push(CRQItem(kSuspendItem, &suspended, &resume)) == PushResult::Queued;
@@ -313,13 +315,15 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
         if (log != nullptr) {
             log->writeDebug("%s: Finshed. Resuming image capture.\n", kSystemOrigin);
         }
-    } catch (const Eox& error) {
+    } catch (const std::exception& error) {
         if (log != nullptr) {
             log->writeError("%s: Failed to modify power mode( message: %s ). Is the device connected?\n", kSystemOrigin,
                             error.what());
         }
     }
-    resume.set();
+    if (queued) {
+        resume.set();
+    }
 }
 
 int CKestrelFunc::UpdateSystemSettings() {

@@ -266,6 +266,8 @@ void MotorFocusControl::UpdateMotorFocusAbsolutePositionThread() {
             pollUntilSettled(answer);
         } catch (const std::exception& error) {
             logError(GetLogWriter(), "%s: An exception occurred: %s.\n", kThreadOrigin, error.what());
+        } catch (...) {
+            logError(GetLogWriter(), "%s: An exception occurred: %s.\n", kThreadOrigin, "unknown");
         }
     }
 }

@@ -37,6 +37,10 @@ struct FormatTraits {
     // True when the two differ in nothing but the order of the samples in a pixel, or in a pair of 4:2:2 pixels,
     // so that each pixel can be rewritten where it is.
     bool isReordered(const FormatTraits& other) const;
+    // Whether a colour pixel has a fourth byte, packed or in a plane of its own, which is not one of the components.
+    bool hasFourth() const {
+        return model == ColourModel::Rgb && depth == 8 && (components == 4 || storage == SampleStorage::Planar);
+    }
 };
 
 // The number of planes that a band of this model has.

@@ -86,7 +86,8 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
 CImageLayout2D* CFltBayer::UnpackMono12Packed(CDriver* driver, CImageLayout2D& source) {
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    driver->InstallBuffer(m_pUnpackedImage, ibpfMono12, width, height);
+    // The image keeps its memory from one mosaic to the next, and is never locked.
+    driver->InstallBuffer(m_pUnpackedImage, ibpfMono12, width, height, kKeptBuffer);
     m_pUnpackedImage->CopyAttributes(source);
     auto* target = reinterpret_cast<std::uint16_t*>(m_pUnpackedImage->GetDataPtr());
     const int pitch = m_pUnpackedImage->GetLinePitch(0);

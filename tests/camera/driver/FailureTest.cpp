@@ -103,3 +103,58 @@ TEST(Failure, AnUnplugEndsTheRequestAndAReplugServesAgain) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// Switched off, the camera keeps its driver instance and takes no pictures; switched on, it is set up anew.
+TEST(PowerMode, OffPowersTheCameraDownAndOnBringsItBack) {
+    OpenedCamera open;
+    set(open.system(), "PowerMode", std::string("Off"));
+    EXPECT_EQ(open.state(), "PowerDown");
+    EXPECT_FALSE(open.camera.isPowered());
+    EXPECT_FALSE(open.func().CanProcessRequests());
+
+    set(open.system(), "PowerMode", std::string("On"));
+    EXPECT_EQ(open.state(), "Present");
+    EXPECT_TRUE(open.camera.isPowered());
+    expectNextCaptureWorks(open);
+}
+
+// The sensor object outlives the camera's absence; the camera is programmed again when it returns.
+TEST(PowerMode, APowerCycleIsFollowedByAFreshSetUp) {
+    OpenedCamera open;
+    CSensor* sensor = open.func().GetSensor();
+    open.camera.powerCycle();
+    sim::settle();
+    for (int attempt = 0; attempt < 50 && open.state() != "Present"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(open.func().GetSensor(), sensor);
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// An abort that cannot reach the camera must not leave the next captures aborted.
+TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
+    OpenedCamera open;
+    open.camera.unplug();
+    sim::settle();
+    EXPECT_EQ(open.driver->ImageRequestReset(0, 0), 0);
+    open.camera.plug();
+    sim::settle();
+    for (int attempt = 0; attempt < 50 && open.state() != "Present"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The first capture after an arrival programs the sensor again.
+    expectNextCaptureWorks(open);
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test

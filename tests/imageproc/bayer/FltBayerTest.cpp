@@ -122,6 +122,10 @@ TEST_F(BayerFilter, UnpacksTwelveBitMosaicsFirst) {
     EXPECT_FALSE(isLocked(packed));
     EXPECT_EQ(samplesOf<std::uint16_t>(unpacked), (std::vector<std::uint16_t>{0x123, 0x456, 0x789, 0xABC}));
     EXPECT_EQ(log.take(), "");
+
+    // The same unpack image serves the next mosaic.
+    run(filter, image<std::uint8_t>(ibpfMono12Packed_V2, 2, 2, {0x12, 0x36, 0x45, 0x78, 0x9C, 0xAB}, 0));
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST_F(BayerFilter, MeasuresGainsThatBringEveryColourUpToTheBrightest) {
