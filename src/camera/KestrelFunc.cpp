@@ -1,5 +1,6 @@
 #include "camera/KestrelFunc.h"
 
+#include <cstring>
 #include <exception>
 
 #include "cam_drv_ox/Sensor.h"
@@ -219,13 +220,18 @@ int CKestrelFunc::OnDebugCmdWrite(const MethodCall& call) {
 
 // ---- Device control
 
-int CKestrelFunc::DeviceControl(TDeviceControl event, void* data, std::size_t /*count*/) {
+int CKestrelFunc::DeviceControl(TDeviceControl event, void* data, std::size_t count) {
     LogMsgWriter* log = GetLogWriter();
     switch (event) {
         case dcArrival: {
             const int result = PnPArrival();
-            if (data != nullptr) {
-                *static_cast<int*>(data) = result;
+            // `data` holds the pointer that was posted with the item: the place for the result, or null.
+            void* posted = nullptr;
+            if (data != nullptr && count > 0) {
+                std::memcpy(&posted, data, sizeof posted);
+            }
+            if (posted != nullptr) {
+                *static_cast<int*>(posted) = result;
             }
             if (log != nullptr) {
                 log->writeDebug("%s: dcArrival.\n", kDeviceControlOrigin);

@@ -4,38 +4,13 @@
 #include "cam_drv_ox/cmos/SensorMT9M001.h"
 #include "cam_drv_ox/cmos/SensorMT9P031.h"
 #include "foundation/Error.h"
-#include "tests/cam_drv_ox/support/FakeSensorServices.h"
+#include "tests/cam_drv_ox/cmos/CmosBoard.h"
 
 namespace ox::test {
 namespace {
 
-using Values = std::map<std::uint32_t, std::uint32_t>;
-
-struct ChipBoard {
-    std::uint32_t boardId;
-    std::uint32_t device;
-    std::uint32_t identity;
-    bool eightBit;
-};
-
 template <class Sensor>
-struct Board {
-    explicit Board(const ChipBoard& chip) : camera(chip.boardId) {
-        camera.chipDevice = chip.device;
-        camera.eightBitRegisters = chip.eightBit;
-        camera.registers[0] = chip.identity;
-        camera.deviceReplies[63] = {20};
-        sensor.reinit(SensorColorMode::Grey);
-    }
-
-    const Values& update() {
-        sensor.update_sensor();
-        return camera.registers;
-    }
-
-    FakeSensorServices camera;
-    Sensor sensor{&camera};
-};
+using Board = CmosBoard<Sensor>;
 
 template <class Sensor>
 void change(Board<Sensor>& board) {
@@ -62,7 +37,7 @@ template <class Sensor>
 void recoversFromAFailureAtAnyTransfer(const ChipBoard& chip) {
     Board<Sensor> undisturbed(chip);
     change(undisturbed);
-    undisturbed.update();
+    undisturbed.sensor.update_sensor();
 
     Board<Sensor> board(chip);
     for (int transfers = 0; !board.camera.failurePending(); ++transfers) {
@@ -70,11 +45,12 @@ void recoversFromAFailureAtAnyTransfer(const ChipBoard& chip) {
         change(board);
         board.camera.failAfter(transfers);
         try {
-            board.update();
+            board.sensor.update_sensor();
             ASSERT_TRUE(board.camera.failurePending()) << "the failure was swallowed";
             EXPECT_GT(transfers, 10);
         } catch (const EoxUSB&) {
-            ASSERT_EQ(board.update(), undisturbed.camera.registers);
+            board.sensor.update_sensor();
+            ASSERT_EQ(board.camera.registers, undisturbed.camera.registers);
             ASSERT_EQ(board.camera.fpgaMemory, undisturbed.camera.fpgaMemory);
             undo(board);
         }

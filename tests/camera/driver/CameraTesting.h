@@ -28,7 +28,9 @@ inline EnumeratorServices enumeratorServices() {
 // One camera with its driver instance.
 class OpenedCamera {
 public:
-    explicit OpenedCamera(const sim::CameraConfig& config = {.type = 0x40BC}, StageFactory stages = noStages())
+    // `openNow` false leaves the opening to the test.
+    explicit OpenedCamera(const sim::CameraConfig& config = {.type = 0x40BC}, StageFactory stages = noStages(),
+                          bool openNow = true)
         : camera(config), m_stages(std::move(stages)) {
         sim::settle();
         m_parent = CCompAccess().listRegister("CameraTestDevices" + std::to_string(++s_count));
@@ -40,7 +42,9 @@ public:
         if (device == nullptr) {
             throw std::runtime_error("the camera was not enumerated");
         }
-        open();
+        if (openNow) {
+            open();
+        }
     }
     ~OpenedCamera() {
         driver.reset();
@@ -81,11 +85,11 @@ public:
     DeviceKestrel* device = nullptr;
     std::unique_ptr<CKestrel> driver;
 
-private:
     static StageFactory noStages() {
         return [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); };
     }
 
+private:
     static inline int s_count = 0;
     StageFactory m_stages;
     LogMsgWriter m_log{nullptr, nullptr};

@@ -197,6 +197,22 @@ TEST(CmosClocks, EveryOfferedClockAndTheSoftwareTriggerGiveAFrame) {
     }
 }
 
+// A frame of a level trigger waits for the input at that level; one at the other level would time out.
+TEST(CmosTriggers, LevelTriggersWaitForTheirLevel) {
+    for (const std::uint16_t code : {0x002C, 0x005C, 0x00A8}) {
+        SCOPED_TRACE(code);
+        OpenedCamera open({.type = code});
+        const CCompAccess camera = find(open.base(), "Camera");
+        set(camera, "Aoi/H", 64);
+        set(camera, "TriggerSource", std::string("DigIn0"));
+        set(camera, "TriggerMode", std::string("OnLowLevel"));
+        EXPECT_EQ(capture(open).height, 64);
+        open.camera.setInput(0, true);
+        set(camera, "TriggerMode", std::string("OnHighLevel"));
+        EXPECT_EQ(capture(open).height, 64);
+    }
+}
+
 // Brightness follows exposure and gain, on the chart's grey centre.
 TEST(CmosBrightness, FollowsExposureAndGain) {
     for (const std::uint16_t code : {0x002C, 0x005C, 0x00A8}) {
