@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulator/sensors/Ccd.h"
 #include "simulator/sensors/Mt9v033.h"
 
 namespace ox::sim {
@@ -18,7 +19,8 @@ struct Family {
 };
 
 constexpr Family kFamilies[] = {
-    {0x3C, make<Mt9v033>},
+    {0x00, make<Ccd>}, {0x10, make<Ccd>}, {0x20, make<Ccd>},
+    {0x30, make<Ccd>}, {0x40, make<Ccd>}, {0x3C, make<Mt9v033>},
 };
 
 }  // namespace
