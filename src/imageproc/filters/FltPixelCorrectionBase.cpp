@@ -13,9 +13,6 @@ namespace ox {
 
 namespace {
 
-// The sums live on from one calibration image to the next, so unlocking must not give their memory back.
-constexpr BufferOptions kCorrectionBuffer{.autoDelete = false, .lock = true};
-
 template <class Sample>
 const Sample* sampleRow(const CImageLayout2D* image, int y) {
     return reinterpret_cast<const Sample*>(image->GetDataPtr() + std::ptrdiff_t{y} * image->GetLinePitch(0));
@@ -58,7 +55,8 @@ CImageLayout2D* CFltPixelCorrectionBase::DoExecute(CDriver* driver, CProcHead* /
 void CFltPixelCorrectionBase::PrepareCorrectionLayout(const CImageLayout2D* image, CDriver* driver) {
     CImageLayout2D& correction = Correction();
     correction.UnlockBuffer();
-    driver->InstallBuffer(&correction, ibpfMono32, image->GetWidth(), image->GetHeight(), kCorrectionBuffer);
+    driver->InstallBuffer(&correction, ibpfMono32, image->GetWidth(), image->GetHeight(),
+                          SharedCorrectionImage::kBufferOptions);
 }
 
 void CFltPixelCorrectionBase::SumCorrectionData(CImageLayout2D* image, CDriver* driver, bool reset) {

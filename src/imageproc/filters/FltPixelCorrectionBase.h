@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driverbase/BufferOptions.h"
 #include "imageproc/filters/FltBase.h"
 
 namespace ox {
@@ -20,6 +21,9 @@ class ParameterAccessFilter;
 // The stage's correction image: 32-bit values, sums while a calibration runs, correction values after it. Its
 // attributes baOffsetX and baOffsetY give the position of the calibrated area.
 struct SharedCorrectionImage {
+    // The values live on from one calibration image to the next, so unlocking must not give their memory back.
+    static constexpr BufferOptions kBufferOptions{.autoDelete = false, .lock = true};
+
     CImageLayout2D layout{ibpfMono32};
     std::mutex lock;
     // Calibration images summed since the first of the running calibration; 0 when none runs. Whatever replaces the
