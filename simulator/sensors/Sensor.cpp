@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "simulator/sensors/Kac2.h"
+#include "simulator/sensors/Mt9m001.h"
+#include "simulator/sensors/Mt9p031.h"
 #include "simulator/sensors/Mt9v033.h"
 
 namespace ox::sim {
@@ -18,7 +21,10 @@ struct Family {
 };
 
 constexpr Family kFamilies[] = {
+    {0x28, make<Kac2>},
+    {0x2C, make<Mt9m001>},
     {0x3C, make<Mt9v033>},
+    {0x5C, make<Mt9p031>},
 };
 
 }  // namespace

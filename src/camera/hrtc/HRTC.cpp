@@ -36,6 +36,9 @@ constexpr DictEntry kOpCodes[] = {
 constexpr DictEntry kInputLevels[] = {{"Off", kHrtcOff}, {"On", kHrtcOn}, {"Ignore", kHrtcIgnore}};
 constexpr DictEntry kOutputLevels[] = {{"Off", kHrtcOff}, {"On", kHrtcOn}, {"Keep", kHrtcKeep}};
 
+// What Load answers for a file of another type.
+constexpr int kInvalidFileType = Result::MissingParameter;
+
 constexpr const char* kStateNoProgram = "HRTC: No Program";
 constexpr const char* kStateRunning = "HRTC: Program running";
 constexpr const char* kStateStopped = "HRTC: Program stopped";
@@ -347,7 +350,7 @@ int HRTC::Load(const MethodCall& call) {
         name = call.self[Ctrl::Filename].propReadS();
         if (!endsWithNoCase(name, m_fileExtension)) {
             text = "Invalid file type! The file must be of type '" + m_fileExtension + "'!";
-            result = Result::MissingParameter;
+            result = kInvalidFileType;
         } else {
             logDebug(m_log, "%s: Trying to load list %s from %s\n", kOrigin, controller.name().c_str(), name.c_str());
             controller.listLoad(name, kProgramFileFlags, 0);

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "cam_drv_ox/cmos/SensorKAC2.h"
-#include "tests/cam_drv_ox/support/FakeSensorServices.h"
+#include "tests/cam_drv_ox/cmos/CmosBoard.h"
 
 namespace ox::test {
 namespace {
@@ -11,28 +11,10 @@ using testing::IsSupersetOf;
 using Kind = Transfer::Kind;
 using Values = std::map<std::uint32_t, std::uint32_t>;
 
-struct Board {
+struct Board : CmosBoard<CSensorKAC2> {
     explicit Board(std::uint32_t boardId = 0x00A8, std::uint32_t identity = 'H',
                    SensorColorMode colorMode = SensorColorMode::Grey)
-        : camera(boardId) {
-        camera.chipDevice = 170;
-        camera.eightBitRegisters = true;
-        camera.registers[0] = identity;
-        camera.deviceReplies[63] = {20};
-        initResult = sensor.reinit(colorMode);
-    }
-
-    const Values& update() {
-        camera.clearRecord();
-        sensor.update_sensor();
-        return camera.registers;
-    }
-
-    void setWindow(SensorWindow window) { sensor.set_window(window); }
-
-    FakeSensorServices camera;
-    CSensorKAC2 sensor{&camera};
-    int initResult = 0;
+        : CmosBoard({boardId, 170, identity, true, colorMode}) {}
 };
 
 struct KAC2 : testing::Test, Board {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cam_drv_ox/cmos/SensorMT9P031.h"
-#include "tests/cam_drv_ox/support/FakeSensorServices.h"
+#include "tests/cam_drv_ox/cmos/CmosBoard.h"
 #include "tests/support/TestHome.h"
 
 namespace ox::test {
@@ -15,25 +15,9 @@ using testing::IsSupersetOf;
 using Kind = Transfer::Kind;
 using Values = std::map<std::uint32_t, std::uint32_t>;
 
-struct Board {
-    explicit Board(std::uint32_t boardId = 0x40DC, std::uint32_t chipVersion = 0x1801) : camera(boardId) {
-        camera.chipDevice = 186;
-        camera.registers[0] = chipVersion;
-        camera.deviceReplies[63] = {20};
-        initResult = sensor.reinit(SensorColorMode::Grey);
-    }
-
-    const Values& update() {
-        camera.clearRecord();
-        sensor.update_sensor();
-        return camera.registers;
-    }
-
-    void setWindow(SensorWindow window) { sensor.set_window(window); }
-
-    FakeSensorServices camera;
-    CSensorMT9P031 sensor{&camera};
-    int initResult = 0;
+struct Board : CmosBoard<CSensorMT9P031> {
+    explicit Board(std::uint32_t boardId = 0x40DC, std::uint32_t chipVersion = 0x1801)
+        : CmosBoard({boardId, 186, chipVersion}) {}
 };
 
 struct MT9P031 : testing::Test, Board {};

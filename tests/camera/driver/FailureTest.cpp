@@ -158,3 +158,27 @@ TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// An arrival that fails fails the opening, and leaves nothing running that a later opening would meet.
+TEST(Failure, AFailedArrivalFailsTheOpening) {
+    OpenedCamera open({.type = 0x40BC}, OpenedCamera::noStages(), false);
+    // The sensor chip takes no register.
+    open.camera.inject({.kind = sim::FaultKind::Fail, .only = sim::isI2cWrite(0x90), .count = sim::kForEver});
+    try {
+        open.open();
+        ADD_FAILURE() << "the camera opened";
+    } catch (const Eox& error) {
+        EXPECT_EQ(error.getErrorCode(), -2124);
+    }
+    EXPECT_EQ(open.driver, nullptr);
+    open.camera.clearFaults();
+    open.open();
+    EXPECT_EQ(open.state(), "Present");
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test
