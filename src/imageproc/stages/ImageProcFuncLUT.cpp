@@ -200,6 +200,12 @@ void CImageProcFuncLUT::createProperties() {
 void CImageProcFuncLUT::markChanged(CCompAccess lut) {
     const std::lock_guard lock(m_tablesLock);
     m_tables[lut.hObj()].changed = true;
+    // Settings derived from this one may inherit the value that changed: their table of the same LUT is redone too.
+    for (auto& [handle, table] : m_tables) {
+        if (CCompAccess(handle).compIndex() == lut.compIndex()) {
+            table.changed = true;
+        }
+    }
 }
 
 void CImageProcFuncLUT::markAllChanged(CCompAccess luts) {
