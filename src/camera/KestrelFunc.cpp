@@ -159,6 +159,9 @@ void CKestrelFunc::InitExternalListAccess(CCompAccess driverDataEntry) {
         for (const auto& part : m_parts) {
             part->CreateIOLists(m_caDigitalIO);
         }
+        // A part may have had to create the list.
+        const CCompAccess created = driverDataEntry[static_cast<EntryIndex>(DriverDataEntry::IOSubSystem)];
+        m_caDigitalIO = created.compIsValid() ? created : CCompAccess::invalid();
         m_listsBound = true;
     } catch (const Eox& error) {
         if (LogMsgWriter* log = GetLogWriter()) {

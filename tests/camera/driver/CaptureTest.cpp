@@ -30,6 +30,7 @@ TEST(Capture, AnOpenedCameraIsPresentAndDeliversAnImage) {
     EXPECT_EQ(find(info, "Camera/SensorYRes").propReadI(), 480);
     EXPECT_EQ(text(info, "Camera/SensorColorMode"), "Grey");
     EXPECT_EQ(find(info, "Camera/UsableOptionalRAM_KB").propReadI(), 8192);
+    EXPECT_TRUE(open.func().GetDigitalIOList().compIsValid());
     const int number = open.capture();
     ASSERT_GE(number, 0);
     EXPECT_EQ(open.result(number), 0);
