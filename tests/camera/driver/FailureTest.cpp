@@ -197,3 +197,21 @@ TEST(DeviceControl, UnknownCodesAreRefusedAndAnIdleAbortDoesNotWait) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// Stored data with more calibration values than a sensor takes fails the request, and nothing else.
+TEST(Failure, TooManyCalibrationValuesFailTheRequest) {
+    OpenedCamera open;
+    const int clock = find(open.base(), "Camera/PixelClock_KHz").propReadI();
+    open.device->CreateCalibrationParameterLists("list=" + std::to_string(clock) +
+                                                 " param=First;-8;7;0 param=Second;-8;7;0 param=Third;-8;7;0");
+    std::vector<int> values;
+    open.device->GetSensorCalibrationData(clock, values);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(open.driver->ImageRequestSingle(0), -2124);
+}
+
+}  // namespace
+}  // namespace ox::test
