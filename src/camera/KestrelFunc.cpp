@@ -326,12 +326,8 @@ void CKestrelFunc::ThreadResultForwarder() {
         if (GetNext() == nullptr || request == nullptr) {
             continue;
         }
-        // A stage that throws must not take the thread with it: its request ends as failed.
-        try {
-            GetNext()->Execute(request);
-        } catch (...) {
-            GetDriver()->FailRequest(request, std::current_exception());
-        }
+        // A stage that throws does not take the thread with it: its request ends as failed.
+        RunStages(request);
     }
 }
 

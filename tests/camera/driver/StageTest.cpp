@@ -1,3 +1,4 @@
+// The camera with stand-ins for processing stages: what they ask of it, and what becomes of their failures.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -58,6 +59,42 @@ TEST(LookUpTable, TheFirstImageAfterSwitchingTheTableOnHasIt) {
     EXPECT_EQ(pixels[1], 245);
     EXPECT_EQ(pixels[2], 155);
     EXPECT_EQ(pixels[3], 55);
+}
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// A stage that fails once.
+class FailingStage : public CFuncObj {
+public:
+    explicit FailingStage(CDriver* driver) : CFuncObj(driver) {}
+    int Execute(CProcHead* request) override {
+        if (failNext.exchange(false)) {
+            throw std::runtime_error("the stage has failed");
+        }
+        return ExecuteSuccessor(request);
+    }
+    static inline std::atomic<bool> failNext = false;
+
+private:
+    std::unique_ptr<CFuncObjData> CreateData() override { return nullptr; }
+};
+
+TEST(Stages, AStageThatThrowsFailsItsRequestOnly) {
+    OpenedCamera open({.type = 0x40BC}, [](StageId id, CDriver* driver) -> std::unique_ptr<CFuncObj> {
+        return id == StageId::Mirror ? std::make_unique<FailingStage>(driver) : nullptr;
+    });
+    FailingStage::failNext = true;
+    int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 2);
+    open.unlock(number);
+    number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 0);
 }
 
 }  // namespace
