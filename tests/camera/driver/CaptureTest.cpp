@@ -94,12 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Capture, WindowTest,
                                                           Window{101, 57, 333, 211}, Window{700, 400, 52, 80}),
                                           testing::Values(8, 10)));
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // Two by two pixels of the array make one of the image: their mean, rounded down.
 TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
     OpenedCamera open;
@@ -132,12 +126,6 @@ TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 CCompAccess requestControl(OpenedCamera& open) {
     return open.driver->GetLists().requestControls.child(0);
 }
@@ -166,12 +154,6 @@ TEST(Capture, LayoutsComeWithoutTransfers) {
     EXPECT_TRUE(open.camera.log(sim::isRequest(sim::kTrigger)).empty());
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // With every processing stage in the chain, all of them idle, the application still gets the scene unchanged.
 TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
     OpenedCamera open({.type = 0x40BC}, &createStage);
@@ -195,12 +177,6 @@ TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
     OpenedCamera open({.type = 0x40BD});
     EXPECT_EQ(open.func().GetColorCorrectionModel(), 0x10040001);
@@ -210,12 +186,6 @@ TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
     ASSERT_EQ(open.result(number), 0);
     EXPECT_EQ(find(open.request(number), "Image/BayerMosaicParity").propReadI(), 0);
 }
-
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
 
 TEST(ExternalI2c, ReachesTheBoardsBus) {
     OpenedCamera open;

@@ -61,12 +61,6 @@ TEST(LookUpTable, TheFirstImageAfterSwitchingTheTableOnHasIt) {
     EXPECT_EQ(pixels[3], 55);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // A stage that fails once.
 class FailingStage : public CFuncObj {
 public:
