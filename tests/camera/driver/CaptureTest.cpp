@@ -201,3 +201,31 @@ TEST(ExternalI2c, ReachesTheBoardsBus) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+class EveryBoard : public testing::TestWithParam<std::uint16_t> {};
+
+// Whatever the board, the image that arrives is the one the buffer was laid out for.
+TEST_P(EveryBoard, OpensAndCapturesTheWindowItReports) {
+    OpenedCamera open({.type = GetParam()});
+    ASSERT_EQ(open.state(), "Present");
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Aoi/X", 3);
+    set(camera, "Aoi/Y", 2);
+    set(camera, "Aoi/W", 301);
+    set(camera, "Aoi/H", 123);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 0);
+    const CCompAccess request = open.request(number);
+    EXPECT_LE(find(request, "Image/Width").propReadI(), 301);
+    EXPECT_GT(find(request, "Image/Width").propReadI(), 301 - 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, EveryBoard,
+                         testing::Values(0x40BC, 0x40BD, 0x40AC, 0x40DC, 0x40CC, 0x40EC, 0x40FC, 0x0010));
+
+}  // namespace
+}  // namespace ox::test
