@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cam_drv_ox/ccd/SensorCCD.h"
+#include "cam_drv_ox/ccd/SensorCCDAfe.h"
 #include "cam_drv_ox/cmos/SensorA1000ERS.h"
 #include "cam_drv_ox/cmos/SensorA1000GS.h"
 #include "cam_drv_ox/cmos/SensorKAC2.h"
@@ -33,6 +35,16 @@ std::unique_ptr<CSensor> create(CSensorInterface& services) {
 }
 
 constexpr SensorBoard kBoards[] = {
+    {
+        .types = {0, 16, 32, 48, 64},
+        .foundText = "%s: Found Sensor Type general CCD (id=%x).\n",
+        .create = create<CSensorCCD>,
+    },
+    {
+        .types = {128, 144, 160, 176, 192},
+        .foundText = "%s: Found Sensor Type general CCD X-type (id=%x).\n",
+        .create = create<CSensorCCDAfe>,
+    },
     {
         .types = {40, 168},
         .foundText = "%s: Found Sensor Type KAC2 (id=%x).\n",
