@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/HostError.h"
-#include "host/Session.h"
+#include "host/HostRun.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
         if (!out.empty()) {
             options.out = out;
         }
-        oxsphere::Session session(std::move(options), std::cout, std::cerr, g_interrupted);
-        session.run(actions);
+        oxsphere::HostRun run(std::move(options), std::cout, std::cerr, g_interrupted);
+        run.run(actions);
     } catch (const oxsphere::HostError& error) {
         std::cout.flush();
         std::cerr << "oxsphere: " << error.what() << '\n';

@@ -242,45 +242,4 @@ int CameraInfoList::OnSensorRegisterWrite() {
     return OnSensorRegisterUpdate();
 }
 
-namespace {
-
-class CameraInfoPart : public CKestrelFuncPart {
-public:
-    CameraInfoPart(CKestrelFunc& camera, DebugCommand debugCommand)
-        : CKestrelFuncPart(camera), m_debugCommand(std::move(debugCommand)) {}
-
-    void CreateLists() override {
-        CDriver* driver = m_camera.GetDriver();
-        const DriverDevice* device = driver->GetDevice();
-        const CameraInfoList::Context context{
-            .info = driver->GetInfoListHandle(),
-            .deviceList = device != nullptr ? device->GetDeviceListHandle() : CCompAccess::invalid(),
-            .log = m_camera.GetLogWriter(),
-            .sensor = [camera = &m_camera] { return camera->GetSensor(); },
-            .debugCommand = handler<&CameraInfoPart::OnDebugCmdWrite>(this),
-        };
-        m_list.create(context, "Camera");
-        m_camera.SetUnrecommendedPixelClocks(m_list.unrecommendedPixelClocksAllowed());
-    }
-
-    int OnDebugCmdWrite() {
-        if (!m_debugCommand) {
-            return Result::NotSupported;
-        }
-        return m_debugCommand(m_list.debugCommand(), m_list.debugCommandReply());
-    }
-
-    LogMsgWriter* GetLogWriter() const { return m_camera.GetLogWriter(); }
-
-private:
-    CameraInfoList m_list;
-    DebugCommand m_debugCommand;
-};
-
-}  // namespace
-
-std::unique_ptr<CKestrelFuncPart> MakeCameraInfoPart(CKestrelFunc& camera, DebugCommand debugCommand) {
-    return std::make_unique<CameraInfoPart>(camera, std::move(debugCommand));
-}
-
 }  // namespace ox

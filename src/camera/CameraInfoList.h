@@ -11,7 +11,6 @@
 #include <string>
 
 #include "cam_drv_ox/CameraEntries.h"
-#include "camera/KestrelFuncPart.h"
 #include "foundation/CompAccess.h"
 #include "foundation/ObjectHandler.h"
 
@@ -102,13 +101,5 @@ private:
     CCompAccess m_debugCmdReply = CCompAccess::invalid();
     bool m_unrecommendedClocks = false;
 };
-
-// Runs a debug command: the text of "!DebugCmd", answered in "!DebugCmdReply".
-using DebugCommand = std::function<int(CCompAccess command, CCompAccess reply)>;
-
-// The camera function's part that builds the list in its driver's "Info" list and passes the feature file's
-// permission for unrecommended pixel clocks on to the camera function. Without `debugCommand` the method
-// "!DebugCmdWrite@i" answers that it is not supported.
-std::unique_ptr<CKestrelFuncPart> MakeCameraInfoPart(CKestrelFunc& camera, DebugCommand debugCommand = {});
 
 }  // namespace ox

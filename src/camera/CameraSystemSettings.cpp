@@ -88,23 +88,4 @@ void CreateCameraSystemSettings(CCompAccess systemSettings, const std::string& n
     }
 }
 
-namespace {
-
-class CameraSystemSettingsPart : public CKestrelFuncPart {
-public:
-    using CKestrelFuncPart::CKestrelFuncPart;
-
-    void CreateLists() override {
-        CDriver* driver = m_camera.GetDriver();
-        CreateCameraSystemSettings(driver->GetSystemTemplateHandle(), "Camera", driver->GetDevice(),
-                                   m_camera.GetLogWriter());
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<CKestrelFuncPart> MakeCameraSystemSettingsPart(CKestrelFunc& camera) {
-    return std::make_unique<CameraSystemSettingsPart>(camera);
-}
-
 }  // namespace ox

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "camera/KestrelFuncPart.h"
 #include "foundation/CompAccess.h"
 
 namespace ox {
@@ -41,8 +40,5 @@ constexpr int kDefaultPipelineFillLevel = 15;
 // logging it and deleting the sub-list.
 void CreateCameraSystemSettings(CCompAccess systemSettings, const std::string& name, const DriverDevice* device,
                                 LogMsgWriter* log);
-
-// The camera function's part that builds these entries with the camera's own lists.
-std::unique_ptr<CKestrelFuncPart> MakeCameraSystemSettingsPart(CKestrelFunc& camera);
 
 }  // namespace ox

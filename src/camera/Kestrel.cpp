@@ -4,11 +4,13 @@
 
 #include "camera/KestrelFunc.h"
 #include "camera/ProcHeadKestrel.h"
+#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceKestrel.h"
 #include "device/DeviceTypeTable.h"
 #include "foundation/Event.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
+#include "imageproc/stages/Stages.h"
 #include "usb/OxUsb.h"
 
 namespace ox {
@@ -153,10 +155,8 @@ void CKestrel::UpdateRequestResults(RequestResult result, CProcHead* request, bo
                                                           static_cast<std::uint32_t>(current - m_lastFrameNr - 1)));
             }
         }
-        if (current != 0 || m_frameNrSeen) {
-            m_lastFrameNr = current;
-            m_frameNrSeen = true;
-        }
+        m_lastFrameNr = current;
+        m_frameNrSeen = true;
     }
     if (camera != nullptr) {
         m_retransmits += camera->TakeDeviceCounterSum();
@@ -201,6 +201,7 @@ int CKestrel::DeviceOpenHook(std::uint32_t /*reason*/, std::uint32_t firmwareVer
                     if (log != nullptr) {
                         log->writeDebug("%s: First time start, Load Settings.\n", kOpenOrigin);
                     }
+                    AutoLoadSettings();
                 }
                 ReloadFuncObjectData();
             } else {

@@ -193,9 +193,11 @@ void CKestrelFunc::readSetting(CData& data, CProcHead* request) {
     data.transferFormat = format;
     block.bitsPerPixel = format == ibpfMono10 ? 10 : 8;
 
-    // The exposure, or the next step of a sweep.
+    // The exposure, or the next step of a sweep unless the software control chooses it.
+    const bool softwareExposure = readInt(CameraEntry::AutoExposeControl) == 1 &&
+                                  readInt(CameraEntry::AutoControlMode) == static_cast<int>(AutoControlMode::Standard);
     const auto sweep = readInt(CameraEntry::ExposeSweepMode);
-    if (sweep != static_cast<int>(ExposeSweepMode::Off)) {
+    if (!softwareExposure && sweep != static_cast<int>(ExposeSweepMode::Off)) {
         const int start = readInt(CameraEntry::ExposeSweepStart_us);
         const int stop = readInt(CameraEntry::ExposeSweepStop_us);
         const int steps = readInt(CameraEntry::ExposeSweepSteps);
@@ -318,7 +320,7 @@ int CKestrelFunc::PrepareSettingLayout(CProcHead* request) {
     CImageLayout2D& layout = data.m_settingLayout;
     if (layout.GetBuffer() == nullptr) {
         const CCompAccess alignment =
-            GetDriver()->GetInfoListHandle()[static_cast<EntryIndex>(InfoEntry::CaptureBufferAlignment)];
+            GetDriver()->GetInfoListHandle().child(static_cast<EntryIndex>(InfoEntry::CaptureBufferAlignment));
         layout.AttachBuffer(std::make_unique<CVirtualBuffer>(alignment.compIsValid() ? alignment.propReadI() : 0));
     }
     GetDriver()->InstallBuffer(&layout, data.transferFormat, data.block.aoi.width, data.block.aoi.height,

@@ -1,5 +1,6 @@
 #include "camera/KestrelFunc.h"
 
+#include <cstring>
 #include <exception>
 
 #include "cam_drv_ox/Sensor.h"
@@ -208,10 +209,9 @@ int CKestrelFunc::OnDigitalInputsRead(CCompAccess property) {
     return 0;
 }
 
-int CKestrelFunc::OnDebugCmdWrite(const MethodCall& /*call*/) {
+int CKestrelFunc::OnDebugCmdWrite(const MethodCall& call) {
     for (const auto& part : m_parts) {
-        if (const int result = part->OnDebugCmdWrite(m_infoList.debugCommand(), m_infoList.debugCommandReply());
-            result != CKestrelFuncPart::kNotHandled) {
+        if (const int result = part->OnDebugCmdWrite(call); result != CKestrelFuncPart::kNotHandled) {
             return result;
         }
     }
@@ -220,13 +220,18 @@ int CKestrelFunc::OnDebugCmdWrite(const MethodCall& /*call*/) {
 
 // ---- Device control
 
-int CKestrelFunc::DeviceControl(TDeviceControl event, void* data, std::size_t /*count*/) {
+int CKestrelFunc::DeviceControl(TDeviceControl event, void* data, std::size_t count) {
     LogMsgWriter* log = GetLogWriter();
     switch (event) {
         case dcArrival: {
             const int result = PnPArrival();
-            if (data != nullptr) {
-                *static_cast<int*>(data) = result;
+            // `data` holds the pointer that was posted with the item: the place for the result, or null.
+            void* posted = nullptr;
+            if (data != nullptr && count > 0) {
+                std::memcpy(&posted, data, sizeof posted);
+            }
+            if (posted != nullptr) {
+                *static_cast<int*>(posted) = result;
             }
             if (log != nullptr) {
                 log->writeDebug("%s: dcArrival.\n", kDeviceControlOrigin);
@@ -266,6 +271,8 @@ void CKestrelFunc::abort() {
         {
             const CCriticalSectionLock guard(m_captureLock);
             if (m_captureQueue.size() > 0 || m_reprogramPending) {
+                // A signal left over from the last abort must not end this one early.
+                m_abortDone.reset();
                 m_abortRequested = true;
             }
         }
@@ -282,7 +289,8 @@ void CKestrelFunc::abort() {
             try {
                 state = GetDriver()
                             ->GetDevice()
-                            ->GetDeviceListHandle()[static_cast<EntryIndex>(DeviceEntry::State)]
+                            ->GetDeviceListHandle()
+                            .child(static_cast<EntryIndex>(DeviceEntry::State))
                             .propReadFormatted();
             } catch (const Eox&) {
             }
@@ -326,54 +334,46 @@ void CKestrelFunc::ThreadResultForwarder() {
 
 // ---- External I2C
 
-int CKestrelFunc::i2c_read_external(std::uint32_t device, std::uint32_t subAddress, int width,
-                                    std::span<std::uint8_t> data) {
+std::uint32_t CKestrelFunc::admitExternalI2C(std::uint32_t device, std::uint32_t subAddress, int width,
+                                             std::size_t length, bool write) {
     if (m_sensor == nullptr) {
         throw EI2CAccessDenied("no sensor");
     }
     const auto bus = static_cast<std::uint8_t>(device & 0xFF);
+    const auto count = static_cast<std::uint32_t>(length);
     const std::uint32_t effective =
         subAddress + m_sensor->external_i2c_subaddress_offset(device, subAddress, static_cast<std::uint32_t>(width));
-    if (!m_sensor->may_read_external_i2c(bus, effective, static_cast<std::uint32_t>(data.size()))) {
+    const bool sensorAllows = write ? m_sensor->may_write_external_i2c(bus, effective, count)
+                                    : m_sensor->may_read_external_i2c(bus, effective, count);
+    if (!sensorAllows) {
         const DeviceKestrel* kestrelDevice = m_kestrel->GetKestrelDevice();
         if (kestrelDevice == nullptr) {
             if (LogMsgWriter* log = GetLogWriter()) {
-                log->writeError("%s: ERROR!!! Invalid device pointer.\n", "ox::CKestrelFunc::i2c_read_external");
+                log->writeError("%s: ERROR!!! Invalid device pointer.\n",
+                                write ? "ox::CKestrelFunc::i2c_write_external" : "ox::CKestrelFunc::i2c_read_external");
             }
-        } else if (!kestrelDevice->IsI2CReadAllowed(bus)) {
+        } else if (!(write ? kestrelDevice->IsI2CWriteAllowed(bus) : kestrelDevice->IsI2CReadAllowed(bus))) {
             char text[128];
-            std::snprintf(text, sizeof text, "Read access to I2C(addr: 0x%x, subaddr: 0x%x, %d bytes) denied", device,
-                          subAddress, static_cast<int>(data.size()));
+            std::snprintf(text, sizeof text, "%s access to I2C(addr: 0x%x, subaddr: 0x%x, %d bytes) denied",
+                          write ? "Write" : "Read", device, subAddress, static_cast<int>(count));
             throw EI2CAccessDenied(text);
         }
     }
+    // The access stays acquired: the board counts its users and is never told of the end of one.
     m_sensor->acquire_access();
-    return static_cast<int>(m_usb.i2c_read_sub(bus, effective, width, data));
+    return effective;
+}
+
+int CKestrelFunc::i2c_read_external(std::uint32_t device, std::uint32_t subAddress, int width,
+                                    std::span<std::uint8_t> data) {
+    const std::uint32_t effective = admitExternalI2C(device, subAddress, width, data.size(), false);
+    return static_cast<int>(m_usb.i2c_read_sub(device & 0xFF, effective, width, data));
 }
 
 int CKestrelFunc::i2c_write_external(std::uint32_t device, std::uint32_t subAddress, int width,
                                      std::span<const std::uint8_t> data) {
-    if (m_sensor == nullptr) {
-        throw EI2CAccessDenied("no sensor");
-    }
-    const auto bus = static_cast<std::uint8_t>(device & 0xFF);
-    const std::uint32_t effective =
-        subAddress + m_sensor->external_i2c_subaddress_offset(device, subAddress, static_cast<std::uint32_t>(width));
-    if (!m_sensor->may_write_external_i2c(bus, effective, static_cast<std::uint32_t>(data.size()))) {
-        const DeviceKestrel* kestrelDevice = m_kestrel->GetKestrelDevice();
-        if (kestrelDevice == nullptr) {
-            if (LogMsgWriter* log = GetLogWriter()) {
-                log->writeError("%s: ERROR!!! Invalid device pointer.\n", "ox::CKestrelFunc::i2c_write_external");
-            }
-        } else if (!kestrelDevice->IsI2CWriteAllowed(bus)) {
-            char text[128];
-            std::snprintf(text, sizeof text, "Write access to I2C(addr: 0x%x, subaddr: 0x%x, %d bytes) denied", device,
-                          subAddress, static_cast<int>(data.size()));
-            throw EI2CAccessDenied(text);
-        }
-    }
-    m_sensor->acquire_access();
-    return static_cast<int>(m_usb.i2c_write_sub(bus, effective, width, data));
+    const std::uint32_t effective = admitExternalI2C(device, subAddress, width, data.size(), true);
+    return static_cast<int>(m_usb.i2c_write_sub(device & 0xFF, effective, width, data));
 }
 
 }  // namespace ox

@@ -129,8 +129,6 @@ protected:
                                   CCompAccess exposeProperty, bool& exposeAutomatic) override;
 
 private:
-    struct Capture;
-
     // Property lists (CameraSettingsList.cpp)
     void CreateCameraSettings(CCompAccess parent, const std::string& name);
     int OnDebugCmdWrite(const MethodCall& call);
@@ -157,6 +155,9 @@ private:
     void resetFifos(COxUsbSnapRequest* snap);
     void failRequest(CProcHead* request, int result);
     void abort();
+    // The sub-address to use, once sensor or device let the transfer pass. Throws EI2CAccessDenied.
+    std::uint32_t admitExternalI2C(std::uint32_t device, std::uint32_t subAddress, int width, std::size_t length,
+                                   bool write);
     static std::uint32_t ThreadImageGeneratorStart(void* self);
     static std::uint32_t ThreadResultForwarderStart(void* self);
 

@@ -16,6 +16,7 @@ namespace ox {
 
 class CKestrelFunc;
 class CSensor;
+struct MethodCall;
 
 class CKestrelFuncPart {
 public:
@@ -43,10 +44,10 @@ public:
     // On the thread that reads a property with the callback attached. Non-zero ends the dispatch.
     virtual int OnDeviceTemperatureRead() { return 0; }
     virtual int OnDigitalInputsRead(CCompAccess /*property*/) { return 0; }
-    // The service tool's text command: the part that runs it answers in `reply` and returns anything but
-    // kNotHandled.
+    // The service tool's text command, behind "!DebugCmdWrite@i", whose list holds "!DebugCmd" and
+    // "!DebugCmdReply": the part that runs it returns anything but kNotHandled.
     static constexpr int kNotHandled = -2127;
-    virtual int OnDebugCmdWrite(CCompAccess /*command*/, CCompAccess /*reply*/) { return kNotHandled; }
+    virtual int OnDebugCmdWrite(const MethodCall& /*call*/) { return kNotHandled; }
 
 protected:
     CKestrelFunc& m_camera;

@@ -145,3 +145,62 @@ TEST(SensorServices, TheEepromIsProbedOnce) {
 
 }  // namespace
 }  // namespace ox::test
+
+#include "foundation/ListBuilder.h"
+#include "foundation/LogMsgWriter.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/PropertyTesting.h"
+
+namespace ox::test {
+namespace {
+
+// A base setting with a small "Camera" list, as the sensor finds it.
+struct SettingServices : OpenCamera {
+    SettingServices() {
+        const ListBuilder camera = ListBuilder(base).addList(1, "Camera");
+        camera.addDouble(0, "Gain_dB");
+        camera.addInt(1, "Mode").dict({{"Off", 0}});
+        ListBuilder(camera.addList(2, "Aoi")).addInt(0, "W");
+        log.setLevelMask(0xFFFFFFFF);
+    }
+
+    ScratchList base;
+    LogMsgWriter log{nullptr, nullptr};
+    SensorServices services{connection, &log, [this] { return CCompAccess(base); }};
+};
+
+TEST(SensorServices, SensorsTailorTheBaseSettingsCameraList) {
+    SettingServices open;
+    open.services.setPropF("", "Gain_dB", 1.5, -1.0, 12.0, 0.5);
+    const CCompAccess gain = find(open.base, "Camera/Gain_dB");
+    EXPECT_EQ(gain.propReadF(), 1.5);
+    EXPECT_EQ(gain.propReadF(-2), -1.0);
+    EXPECT_EQ(gain.propReadF(-1), 12.0);
+    EXPECT_EQ(gain.propReadF(-3), 0.5);
+    open.services.setPropI("Aoi", "W", 752, 16, 752, 2);
+    EXPECT_EQ(find(open.base, "Camera/Aoi/W").propReadI(), 752);
+    EXPECT_EQ(find(open.base, "Camera/Aoi/W").propReadI(-2), 16);
+
+    open.services.setPropIEnum_Camera("", "Mode", "Fast", 3);
+    SensorDictionary dictionary;
+    open.services.getPropIEnumDict("", "Mode", dictionary);
+    EXPECT_EQ(dictionary, (SensorDictionary{{"Off", 0}, {"Fast", 3}}));
+}
+
+TEST(SensorServices, AMissingPropertyIsLogged) {
+    SettingServices open;
+    DebugCapture capture;
+    EXPECT_EQ(open.services.setPropIVal("Aoi", "Missing", 1), 0);
+    EXPECT_TRUE(capture.contains("ox::CKestrelFunc::setPropIVal: ERROR!!! Failed to write prop Aoi/Missing."));
+}
+
+TEST(SensorServices, LongMessagesAreLoggedWhole) {
+    SettingServices open;
+    DebugCapture capture;
+    const std::string text(600, 'x');
+    open.services.log_message(SensorLogLevel::Detail, "%s: %s\n", "CSensorTest", text.c_str());
+    EXPECT_TRUE(capture.contains("CSensorTest: " + text));
+}
+
+}  // namespace
+}  // namespace ox::test

@@ -96,6 +96,13 @@ TEST_F(CameraListsTest, RegisterWritesGoToTheChipButNeverToAddressZero) {
     EXPECT_EQ(at(info, "!SensorRegDataReadback").readInt(), chipVersion) << "the read-back is refreshed";
 }
 
+TEST_F(CameraListsTest, TheDebugCommandReachesTheSensorBoard) {
+    const Component info = at(driverData, "Info/Camera");
+    ASSERT_EQ(at(info, "!DebugCmd").writeTexts({"w 0x90"}), 0);
+    EXPECT_EQ(call(at(info, "!DebugCmdWrite@i")), -2108);
+    EXPECT_EQ(at(info, "!DebugCmdReply").valueText(), "Err: Short cmd: w addr subaddr data");
+}
+
 TEST_F(CameraListsTest, TheRegisterEntriesRestWhileTheCameraIsAway) {
     const Component info = at(driverData, "Info/Camera");
     camera->forceSensorRegister(kShutterWidth, 0x0077);

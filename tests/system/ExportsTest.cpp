@@ -97,6 +97,7 @@ TEST_F(ModuleTest, InitWithoutADeviceFailsAndLeavesTheHandleAlone) {
 TEST_F(ModuleTest, EnumerationNeedsAListOfItsOwnForTheDevices) {
     plug({.type = 0x40BC, .serial = "KS000103"});
     EXPECT_EQ(module().enumerate(ox::kRootHandle), 0);
+    EXPECT_EQ(module().enumerate(ox::kInvalidHandle), 0);
     EXPECT_FALSE(Component().child("KS000103")) << "no device list at the root";
     EXPECT_EQ(enumerate(), 1) << "nothing was left half made";
 }

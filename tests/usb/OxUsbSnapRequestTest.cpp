@@ -129,8 +129,8 @@ TEST(SnapRequest, FailedBlocksSetTheirFlags) {
         EXPECT_EQ(snap.request.wait_snap(flags, 0), 0u);
         // The removal's notice may close the connection before the wait collects the failed block: the block
         // then fails as one of a closed device.
-        const bool closedFirst = kind == sim::FaultKind::Unplug && !snap.open.connection.isOpen() &&
-                                 (flags & Snap::DEVICE_GONE) == 0;
+        const bool closedFirst =
+            kind == sim::FaultKind::Unplug && !snap.open.connection.isOpen() && (flags & Snap::DEVICE_GONE) == 0;
         EXPECT_EQ(flags, closedFirst ? Snap::CAPTURE_READY | Snap::CAPTURE_ERROR : expected)
             << Snap::flags_to_string(flags);
         EXPECT_EQ(snap.open.camera.pendingReads(), 0u);

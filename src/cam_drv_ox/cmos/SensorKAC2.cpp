@@ -79,8 +79,8 @@ constexpr int kPlainReadout = 4;
 constexpr int kBinnedReadout = 7;
 constexpr int kFullFrameIntegration = 0;
 constexpr int kPartialIntegration = 8;
-constexpr int kManualOffset = 8;
-constexpr int kAutomaticOffset = 4;
+constexpr int kManualOffsetControl = 8;
+constexpr int kAutomaticOffsetControl = 4;
 constexpr int kAutomaticBlackLevel = 8;
 constexpr int kOffsetSign = 0x80;
 constexpr int kMaxOffset = 127;
@@ -144,7 +144,7 @@ void CSensorKAC2::start_chip() {
     start_up_write(Reg::Reserved74, 0);
     start_up_write(Reg::Reserved84, 0x90);
     start_up_write(Reg::Reserved82, 0x60);
-    start_up_write(Reg::OffsetControl, kManualOffset);
+    start_up_write(Reg::OffsetControl, kManualOffsetControl);
     start_up_write(Reg::BlackLevelControl, 0x80);
 }
 
@@ -282,14 +282,15 @@ void CSensorKAC2::update_gain() {
 
 void CSensorKAC2::update_offset() {
     const std::string name = origin(__func__);
-    if (m_valIoffset == CSensor::kAutomaticOffset) {
+    if (m_valIoffset == kAutomaticOffset) {
         debug("%s: set autocalibration on\n", name.c_str());
-        set_i2c_regs(
-            {{Reg::BlackLevelControl, kAutomaticBlackLevel}, {Reg::Offset, 0}, {Reg::OffsetControl, kAutomaticOffset}});
+        set_i2c_regs({{Reg::BlackLevelControl, kAutomaticBlackLevel},
+                      {Reg::Offset, 0},
+                      {Reg::OffsetControl, kAutomaticOffsetControl}});
     } else {
         const int offset = std::clamp(m_valIoffset, -kMaxOffset, kMaxOffset);
         debug("%s: update set_offset=%d \n", name.c_str(), offset);
-        set_i2c_regs({{Reg::OffsetControl, kManualOffset},
+        set_i2c_regs({{Reg::OffsetControl, kManualOffsetControl},
                       {Reg::Offset, (std::abs(offset) & 0x7F) | (offset < 0 ? kOffsetSign : 0)}});
     }
 }

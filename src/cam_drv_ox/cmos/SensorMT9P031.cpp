@@ -91,8 +91,7 @@ constexpr std::uint16_t kSumColumns = 0x20;
 constexpr std::uint16_t kBlackLevelCalibration = 0x40;
 
 // Address modes by binning index: binned, or with the dropping flag skipped.
-constexpr int kBinnedModes[] = {0x00, 0x11, 0x33};
-constexpr int kSkippedModes[] = {0x00, 0x01, 0x03};
+constexpr int kAddressModes[2][3] = {{0x00, 0x11, 0x33}, {0x00, 0x01, 0x03}};
 
 constexpr int kFirstRow = 54;
 constexpr int kFirstColumn = 16;
@@ -230,8 +229,8 @@ void CSensorMT9P031::update_window() {
     if (m_valIqvga == ReadoutMode::Binned) {
         const bool dropColumns = (m_binningFlags & Binning::DropColumns) != 0;
         const bool dropRows = (m_binningFlags & Binning::DropRows) != 0;
-        columnMode = (dropColumns ? kSkippedModes : kBinnedModes)[m_valIbinn_x];
-        rowMode = (dropRows ? kSkippedModes : kBinnedModes)[m_valIbinn_y];
+        columnMode = kAddressModes[dropColumns ? 1 : 0][m_valIbinn_x];
+        rowMode = kAddressModes[dropRows ? 1 : 0][m_valIbinn_y];
         width <<= m_valIbinn_x;
         height <<= m_valIbinn_y;
         const bool averaged = (m_binningFlags & Binning::Average) != 0;

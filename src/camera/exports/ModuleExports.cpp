@@ -44,6 +44,14 @@ DeviceBase* findDevice(const ModuleState& state, CompHandle deviceList) {
     return state.enumerator->deviceOfList(list.hObj());
 }
 
+bool isListOfItsOwn(CCompAccess list) {
+    try {
+        return list.hObj() != kRootHandle && list.compIsValid() && list.isList();
+    } catch (const Eox&) {
+        return false;
+    }
+}
+
 // The framework reads and writes only the low half of a record's value.
 void setLow32(DriverParamRecord& record, std::uint32_t value) {
     std::memcpy(&record.value, &value, sizeof value);
@@ -63,7 +71,7 @@ extern "C" {
     if (!state.enumerator) {
         // Device lists at the library's root would mix with every other list there, and would be left behind.
         const CCompAccess parent(parentList);
-        if (parentList == kRootHandle || !parent.compIsValid() || !parent.isList()) {
+        if (!isListOfItsOwn(parent)) {
             logError(kExport, "ERROR!!! Invalid parent list 0x%08x: the device lists need a list of their own.\n",
                      parentList);
             return 0;

@@ -36,6 +36,9 @@ constexpr DictEntry kOpCodes[] = {
 constexpr DictEntry kInputLevels[] = {{"Off", kHrtcOff}, {"On", kHrtcOn}, {"Ignore", kHrtcIgnore}};
 constexpr DictEntry kOutputLevels[] = {{"Off", kHrtcOff}, {"On", kHrtcOn}, {"Keep", kHrtcKeep}};
 
+// What Load answers for a file of another type.
+constexpr int kInvalidFileType = Result::MissingParameter;
+
 constexpr const char* kStateNoProgram = "HRTC: No Program";
 constexpr const char* kStateRunning = "HRTC: Program running";
 constexpr const char* kStateStopped = "HRTC: Program stopped";
@@ -154,20 +157,20 @@ void HRTC::createStepTemplate(CCompAccess invisible, int inputCount, int outputC
         .range(0, INT_MAX, 1)
         .value(0)
         .doc("Defines a time span(in us)(usually associated with a 'Wait' instruction)");
-    step.addInt(Step::DigitalInputs, "DigitalInputs", kVector)
-        .count(static_cast<std::size_t>(inputCount))
-        .dict(kInputLevels)
-        .fill(kHrtcIgnore)
-        .doc(
-            "An integer vector property to configure the digital inputs(usually associated with a 'WaitDigIn' "
-            "instruction)");
-    step.addInt(Step::DigitalOutputs, "DigitalOutputs", kVector)
-        .count(static_cast<std::size_t>(outputCount))
-        .dict(kOutputLevels)
-        .fill(kHrtcKeep)
-        .doc(
-            "An integer vector property to configure the digital outputs(usually associated with a 'SetDigOut' "
-            "instruction)");
+    const auto ioVector = [&](Step entry, const char* name, int count, std::span<const DictEntry> levels, int level,
+                              const char* documentation) {
+        step.addInt(entry, name, kVector)
+            .count(static_cast<std::size_t>(count))
+            .dict(levels)
+            .fill(level)
+            .doc(documentation);
+    };
+    ioVector(Step::DigitalInputs, "DigitalInputs", inputCount, kInputLevels, kHrtcIgnore,
+             "An integer vector property to configure the digital inputs(usually associated with a 'WaitDigIn' "
+             "instruction)");
+    ioVector(Step::DigitalOutputs, "DigitalOutputs", outputCount, kOutputLevels, kHrtcKeep,
+             "An integer vector property to configure the digital outputs(usually associated with a 'SetDigOut' "
+             "instruction)");
     step.addInt(Step::Address, "Address")
         .range(0, GetMaxProgramSize() - 1, 1)
         .value(0)
@@ -178,13 +181,9 @@ void HRTC::createStepTemplate(CCompAccess invisible, int inputCount, int outputC
         .doc(
             "An integer property to define a frame ID to be associated with a frame(usually associated with a "
             "'TriggerSet' instruction)");
-    step.addInt(Step::SensorHeads, "SensorHeads", kVector)
-        .count(static_cast<std::size_t>(sensorHeadCount))
-        .dict(kOutputLevels)
-        .fill(kHrtcKeep)
-        .doc(
-            "An integer vector property to configure the sensor heads(usually associated with a 'Trigger' or "
-            "'Exposure' related instruction)(only available for devices with multiple sensor heads)");
+    ioVector(Step::SensorHeads, "SensorHeads", sensorHeadCount, kOutputLevels, kHrtcKeep,
+             "An integer vector property to configure the sensor heads(usually associated with a 'Trigger' or "
+             "'Exposure' related instruction)(only available for devices with multiple sensor heads)");
     StepTemplateHook(m_stepTemplate, opCode);
     for (const CCompAccess entry : m_stepTemplate.children()) {
         entry.compSetParam45(kLevel);
@@ -351,7 +350,7 @@ int HRTC::Load(const MethodCall& call) {
         name = call.self[Ctrl::Filename].propReadS();
         if (!endsWithNoCase(name, m_fileExtension)) {
             text = "Invalid file type! The file must be of type '" + m_fileExtension + "'!";
-            result = Result::MissingParameter;
+            result = kInvalidFileType;
         } else {
             logDebug(m_log, "%s: Trying to load list %s from %s\n", kOrigin, controller.name().c_str(), name.c_str());
             controller.listLoad(name, kProgramFileFlags, 0);

@@ -1,6 +1,8 @@
 #include "camera/peripherals/DeviceTemperature.h"
 
+#include "cam_drv_ox/CameraEntries.h"
 #include "cam_drv_ox/Sensor.h"
+#include "camera/CameraInfoList.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
 
@@ -29,7 +31,7 @@ void DeviceTemperature::Create(CCompAccess cameraInfo, const CCallbackHandle& ca
             return;
         }
         m_caTemperature = ListBuilder(cameraInfo)
-                              .addDouble(InfoPlace::DeviceTemperature, "DeviceTemperature", CompFlag::ReadOnly)
+                              .addDouble(CameraInfoEntry::DeviceTemperature, "DeviceTemperature", CompFlag::ReadOnly)
                               .format("%.3f")
                               .value(0.0)
                               .doc(
@@ -78,7 +80,7 @@ std::pair<int, std::string> DescribeMemoryTest(int result) {
 
 void SetDiagnosticsResult(PeripheralHost& host, CCompAccess info) {
     try {
-        const CCompAccess diagnostics = info.child(InfoPlace::Diagnostics);
+        const CCompAccess diagnostics = info.child(kDiagnosticsInfoIndex);
         if (!diagnostics.compIsValid()) {
             info.throwException(PropError::ComponentNotFound, "Diagnostics");
         }

@@ -14,19 +14,14 @@ namespace ox {
 
 class CCallbackHandle;
 
-// Places in the "Camera" sub-list and in the Info list.
-namespace InfoPlace {
-enum : std::uint16_t { DeviceTemperature = 12, Diagnostics = 11 };
-}
-
 class DeviceTemperature {
 public:
     explicit DeviceTemperature(PeripheralHost& host) : m_host(host) {}
     DeviceTemperature(const DeviceTemperature&) = delete;
     DeviceTemperature& operator=(const DeviceTemperature&) = delete;
 
-    // At every arrival: the entry exists in `cameraInfo` exactly while the sensor has a temperature sensor.
-    // `callback` must call OnDeviceTemperatureRead.
+    // At every arrival: the entry exists in `cameraInfo`, the "Camera" sub-list of the driver's "Info", exactly while
+    // the sensor has a temperature sensor. `callback` must call OnDeviceTemperatureRead.
     void Create(CCompAccess cameraInfo, const CCallbackHandle& callback);
     bool exists() const { return m_caTemperature.compIsValid(); }
     int OnDeviceTemperatureRead();
@@ -41,7 +36,8 @@ private:
 
 // MemTest (1 passed, 0 failed) and MemTestResult for a RAM test result of the sensor.
 std::pair<int, std::string> DescribeMemoryTest(int result);
-// Fills the "Diagnostics" list of `info` from the sensor's RAM test; only logs when something is missing.
+// Fills the "Diagnostics" list of `info`, the driver's "Info", from the sensor's RAM test; only logs when something
+// is missing.
 void SetDiagnosticsResult(PeripheralHost& host, CCompAccess info);
 
 }  // namespace ox

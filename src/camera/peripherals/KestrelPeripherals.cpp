@@ -79,7 +79,11 @@ void KestrelPeripherals::OnRemoval() {
 }
 
 void KestrelPeripherals::OnClose() {
-    m_motorFocus.Close();
+    // A camera that has gone cannot be told to stop; closing goes on all the same.
+    try {
+        m_motorFocus.Close();
+    } catch (const Eox&) {
+    }
     if (m_camera.GetSensor() != nullptr && m_camera.GetUsb().isOpen()) {
         try {
             m_camera.GetServices().SetHRTCMode(kHrtcStop);

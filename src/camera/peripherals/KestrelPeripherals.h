@@ -30,8 +30,7 @@ public:
     int OnDeviceTemperatureRead() override;
     int OnDigitalInputsRead(CCompAccess property) override;
 
-    // Behind "!DebugCmdWrite@i", which has "!DebugCmd" and "!DebugCmdReply" beside it.
-    int OnDebugCmdWrite(const MethodCall& call);
+    int OnDebugCmdWrite(const MethodCall& call) override;
 
     // ---- PeripheralHost
     LogMsgWriter* GetLogWriter() const override;

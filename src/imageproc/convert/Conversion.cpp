@@ -24,6 +24,7 @@ constexpr int kBandPixels = 1 << 14;
 constexpr int kDeepColourDepth = 10;
 constexpr std::uint32_t kTenBitMask = 0x3FF;
 constexpr int kFourth = 3;  // the place of the fourth sample of a colour pixel
+constexpr int kWidthTooSmall = -2112;
 
 template <class Sample>
 Band::Plane planeOf(ImageView<Sample> view) {
@@ -344,10 +345,16 @@ Band rgbToYuv444(const Band& rgb, BandMemory& memory) {
     return yuv;
 }
 
-// `truncating` chooses the per-pixel form also at 8 bits.
-Band yuv444ToRgb(const Band& yuv, bool truncating, BandMemory& memory) {
+// How a conversion computes RGB from YUV.
+enum class RgbFromYuv {
+    Rounded,    // the 8-bit kernels
+    Truncated,  // each component truncated toward zero, then clamped
+    PairTerms,  // the colour differences truncated before luma is added, as deep 4:2:2 pairs are converted
+};
+
+Band yuv444ToRgb(const Band& yuv, RgbFromYuv form, BandMemory& memory) {
     Band rgb = memory.takeBand(ColourModel::Rgb, yuv.depth, 3);
-    if (yuv.depth == 8 && !truncating) {
+    if (yuv.depth == 8 && form == RgbFromYuv::Rounded) {
         const Planes<const std::uint8_t, 3> in = {readOnly<std::uint8_t>(yuv.planes[0]),
                                                   readOnly<std::uint8_t>(yuv.planes[1]),
                                                   readOnly<std::uint8_t>(yuv.planes[2])};
@@ -355,7 +362,11 @@ Band yuv444ToRgb(const Band& yuv, bool truncating, BandMemory& memory) {
     } else {
         const DeepYuv model{yuv.depth};
         forEachPixel(yuv, rgb, [&](int y, int u, int v, std::uint16_t& r, std::uint16_t& g, std::uint16_t& b) {
-            model.toRgb(y, u, v, r, g, b);
+            if (form == RgbFromYuv::PairTerms) {
+                model.toRgbAddingTerms(y, u, v, r, g, b);
+            } else {
+                model.toRgb(y, u, v, r, g, b);
+            }
         });
     }
     return rgb;
@@ -386,7 +397,7 @@ Band upsample(const Band& yuv, BandMemory& memory) {
     return result;
 }
 
-Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& memory) {
+Band toModel(const Band& band, ColourModel model, RgbFromYuv form, BandMemory& memory) {
     using enum ColourModel;
     if (band.model == model) {
         return band;
@@ -411,12 +422,12 @@ Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& m
                 });
                 return grey;
             }
-            return toModel(rgbToYuv444(band, memory), model, truncating, memory);
+            return toModel(rgbToYuv444(band, memory), model, form, memory);
         case Yuv422:
             if (model == Grey) {
                 return {Grey, band.depth, 1, {band.planes[0]}};
             }
-            return toModel(upsample(band, memory), model, truncating, memory);
+            return toModel(upsample(band, memory), model, form, memory);
         case Yuv444:
             switch (model) {
                 case Grey:
@@ -424,7 +435,7 @@ Band toModel(const Band& band, ColourModel model, bool truncating, BandMemory& m
                 case Yuv422:
                     return subsample(band, memory);
                 default:
-                    return yuv444ToRgb(band, truncating, memory);
+                    return yuv444ToRgb(band, form, memory);
             }
     }
     return band;
@@ -437,12 +448,28 @@ bool isRgbAndYuv(ColourModel a, ColourModel b) {
 
 // The depth at which the colour model changes.
 int workingDepth(const FormatTraits& from, const FormatTraits& to) {
+    // Chroma is averaged at the smaller depth, and grey of packed ten-bit colour is taken from its top eight bits.
+    if (from.model == ColourModel::Yuv444 && to.model == ColourModel::Yuv422) {
+        return std::min(from.depth, to.depth);
+    }
+    if (from.storage == SampleStorage::TenBitTriple && to.format == ibpfMono8) {
+        return 8;
+    }
     if (!isRgbAndYuv(from.model, to.model)) {
         return from.depth;
     }
     // RGB becomes 4:2:2 by the 8-bit kernels at any depth.
     const bool eightBit = from.depth == 8 || to.depth == 8 || to.model == ColourModel::Yuv422;
     return eightBit ? 8 : kDeepColourDepth;
+}
+
+RgbFromYuv rgbFromYuv(const FormatTraits& from, const FormatTraits& to, int working) {
+    if (from.model == ColourModel::Yuv422 && working > 8) {
+        return RgbFromYuv::PairTerms;
+    }
+    // Deep 4:4:4 becomes 8-bit RGB by the per-pixel form after narrowing, and so does 4:4:4 that gets a fourth byte.
+    const bool perPixel = from.model == ColourModel::Yuv444 && (from.depth > 8 || to.format == ibpfRGBx888Packed);
+    return working > 8 || perPixel ? RgbFromYuv::Truncated : RgbFromYuv::Rounded;
 }
 
 bool sameOrder(const FormatTraits& from, const FormatTraits& to, bool reversed) {
@@ -508,6 +535,17 @@ void DeepYuv::toRgb(int y, int u, int v, std::uint16_t& r, std::uint16_t& g, std
     b = clampTo(y + 2.032 * (u - offset), maximum);
 }
 
+void DeepYuv::toRgbAddingTerms(int y, int u, int v, std::uint16_t& r, std::uint16_t& g, std::uint16_t& b) const {
+    const int offset = 1 << (depth - 1);
+    const int maximum = (1 << depth) - 1;
+    const int red = static_cast<int>(std::trunc(1.14 * (v - offset)));
+    const int green = static_cast<int>(std::trunc(0.394 * (u - offset) + 0.581 * (v - offset)));
+    const int blue = static_cast<int>(std::trunc(2.032 * (u - offset)));
+    r = static_cast<std::uint16_t>(std::clamp(y + red, 0, maximum));
+    g = static_cast<std::uint16_t>(std::clamp(y - green, 0, maximum));
+    b = static_cast<std::uint16_t>(std::clamp(y + blue, 0, maximum));
+}
+
 void relabelInPlace(CImageLayout2D& image, TImageBufferPixelFormat format) {
     const int pitch = image.GetLinePitch(0);
     image.SetPixelFormat(format);
@@ -530,16 +568,20 @@ void convertImage(const CImageLayout2D& source, const FormatTraits& from, CImage
     if (convertWhole(source, from, destination, to)) {
         return;
     }
+    if (from.model == ColourModel::Yuv422 && from.storage == SampleStorage::Interleaved &&
+        to.model == ColourModel::Yuv444 && width < 2) {
+        ThrowInternalException("ox::CFltFormatConvert::YUV422PackedToYUV444Packed", kWidthTooSmall,
+                               "This function needs an input width greater then one in order to work");
+    }
     const int working = workingDepth(from, to);
-    // Deep 4:4:4 becomes 8-bit RGB by the per-pixel form, after narrowing.
-    const bool truncating = from.model == ColourModel::Yuv444 && from.depth > 8 && to.model == ColourModel::Rgb;
+    const RgbFromYuv form = rgbFromYuv(from, to, working);
     const int bandRows = std::clamp(kBandPixels / width, 1, height);
     for (int first = 0; first < height; first += bandRows) {
         const Rows rows{first, std::min(bandRows, height - first), width};
         memory.beginBand(width, rows.count);
         Band band = readBand(source, from, rows, memory);
         band = rescale(band, working, memory);
-        band = toModel(band, to.model, truncating, memory);
+        band = toModel(band, to.model, form, memory);
         if (from.model == ColourModel::Grey && to.storage == SampleStorage::Interleaved) {
             band.planes[kFourth] = band.planes[0];  // a grey pixel of four bytes is grey throughout
         }

@@ -59,6 +59,13 @@ CImageLayout2D* CFltFormatConvert::DoExecute(CDriver* driver, CProcHead* request
     const FormatTraits* from = findFormatTraits(image->GetPixelFormat());
     const FormatTraits* to = findFormatTraits(wanted);
     if (from == nullptr || to == nullptr) {
+        if (from != nullptr && from->format == ibpfYUV422_UYVYPacked) {
+            // Chroma-first 4:2:2 is brought into luma-first order before its destination is looked at, and goes on
+            // in that order when it is refused.
+            const FormatTraits& lumaFirst = *findFormatTraits(ibpfYUV422Packed);
+            convertImage(*image, *from, *image, lumaFirst, m_bandMemory);
+            relabelInPlace(*image, ibpfYUV422Packed);
+        }
         ThrowCannotConvert(formatMetByRefusal(image->GetPixelFormat()), wanted);
     }
     // Decided from the image that has arrived, which need not be the one expected when the request was prepared.

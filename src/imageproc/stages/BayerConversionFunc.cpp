@@ -199,8 +199,11 @@ std::unique_ptr<CFuncObj::CFuncObjData> CBayerConversionFunc::CreateData() {
 }
 
 bool CBayerConversionFunc::IsBayerSetting(CCompAccess settingEntry) const {
+    // The device's answers for the images of a setting that are colour mosaics.
+    constexpr int kBayerMosaic = 2;
+    constexpr int kBayerMosaicOther = 3;
     const int answer = GetDriver()->QueryDeviceFuncObject(settingEntry);
-    return answer == 2 || answer == 3;
+    return answer == kBayerMosaic || answer == kBayerMosaicOther;
 }
 
 int CBayerConversionFunc::Prepare(CProcHead* request) {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "cam_drv_ox/cmos/SensorMT9M001.h"
-#include "tests/cam_drv_ox/support/FakeSensorServices.h"
+#include "tests/cam_drv_ox/cmos/CmosBoard.h"
 
 namespace ox::test {
 namespace {
@@ -11,25 +11,8 @@ using testing::IsSupersetOf;
 using Kind = Transfer::Kind;
 using Values = std::map<std::uint32_t, std::uint32_t>;
 
-struct Board {
-    explicit Board(std::uint32_t boardId = 0x40AC) : camera(boardId) {
-        camera.chipDevice = 186;
-        camera.registers[0] = 0x8431;
-        camera.deviceReplies[63] = {20};
-        initResult = sensor.reinit(SensorColorMode::Grey);
-    }
-
-    const Values& update() {
-        camera.clearRecord();
-        sensor.update_sensor();
-        return camera.registers;
-    }
-
-    void setWindow(SensorWindow window) { sensor.set_window(window); }
-
-    FakeSensorServices camera;
-    CSensorMT9M001 sensor{&camera};
-    int initResult = 0;
+struct Board : CmosBoard<CSensorMT9M001> {
+    explicit Board(std::uint32_t boardId = 0x40AC) : CmosBoard({boardId, 186, 0x8431}) {}
 };
 
 struct MT9M001 : testing::Test, Board {};

@@ -1,5 +1,5 @@
 // A simulated camera opened through the real driver class: enumerated, with a driver instance whose camera
-// function serves it, and no image-processing stages.
+// function serves it, with its peripherals and, unless a test asks for them, without image-processing stages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "camera/Kestrel.h"
 #include "camera/KestrelFunc.h"
+#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceEnumerator.h"
 #include "device/DeviceKestrel.h"
 #include "driverbase/DriverEntries.h"
@@ -27,7 +28,10 @@ inline EnumeratorServices enumeratorServices() {
 // One camera with its driver instance.
 class OpenedCamera {
 public:
-    explicit OpenedCamera(const sim::CameraConfig& config = {.type = 0x40BC}) : camera(config) {
+    // `openNow` false leaves the opening to the test.
+    explicit OpenedCamera(const sim::CameraConfig& config = {.type = 0x40BC}, StageFactory stages = noStages(),
+                          bool openNow = true)
+        : camera(config), m_stages(std::move(stages)) {
         sim::settle();
         m_parent = CCompAccess().listRegister("CameraTestDevices" + std::to_string(++s_count));
         enumerator = std::make_unique<KestrelEnumerator>(m_parent, &m_log, enumeratorServices());
@@ -38,7 +42,9 @@ public:
         if (device == nullptr) {
             throw std::runtime_error("the camera was not enumerated");
         }
-        open();
+        if (openNow) {
+            open();
+        }
     }
     ~OpenedCamera() {
         driver.reset();
@@ -47,8 +53,7 @@ public:
     }
 
     void open() {
-        driver = std::make_unique<CKestrel>(device, KestrelFuncParts{},
-                                            [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); });
+        driver = std::make_unique<CKestrel>(device, KestrelFuncParts{KestrelPeripherals::factory()}, m_stages);
     }
 
     CKestrelFunc& func() const { return *driver->GetKestrelFunc(); }
@@ -80,8 +85,13 @@ public:
     DeviceKestrel* device = nullptr;
     std::unique_ptr<CKestrel> driver;
 
+    static StageFactory noStages() {
+        return [](StageId, CDriver*) { return std::unique_ptr<CFuncObj>(); };
+    }
+
 private:
     static inline int s_count = 0;
+    StageFactory m_stages;
     LogMsgWriter m_log{nullptr, nullptr};
     CCompAccess m_parent;
 };

@@ -136,3 +136,49 @@ TEST(PowerMode, APowerCycleIsFollowedByAFreshSetUp) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// An abort that cannot reach the camera must not leave the next captures aborted.
+TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
+    OpenedCamera open;
+    open.camera.unplug();
+    sim::settle();
+    EXPECT_EQ(open.driver->ImageRequestReset(0, 0), 0);
+    open.camera.plug();
+    sim::settle();
+    for (int attempt = 0; attempt < 50 && open.state() != "Present"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The first capture after an arrival programs the sensor again.
+    expectNextCaptureWorks(open);
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// An arrival that fails fails the opening, and leaves nothing running that a later opening would meet.
+TEST(Failure, AFailedArrivalFailsTheOpening) {
+    OpenedCamera open({.type = 0x40BC}, OpenedCamera::noStages(), false);
+    // The sensor chip takes no register.
+    open.camera.inject({.kind = sim::FaultKind::Fail, .only = sim::isI2cWrite(0x90), .count = sim::kForEver});
+    try {
+        open.open();
+        ADD_FAILURE() << "the camera opened";
+    } catch (const Eox& error) {
+        EXPECT_EQ(error.getErrorCode(), -2124);
+    }
+    EXPECT_EQ(open.driver, nullptr);
+    open.camera.clearFaults();
+    open.open();
+    EXPECT_EQ(open.state(), "Present");
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test

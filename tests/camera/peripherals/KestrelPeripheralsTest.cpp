@@ -37,6 +37,16 @@ TEST(KestrelPeripherals, PublishTheCMOSCamerasIO) {
     EXPECT_FALSE(exists(wired.io(), "MotorFocusControl"));
 }
 
+TEST(KestrelPeripherals, RunTheServiceToolsDebugCommand) {
+    WiredCamera wired;
+    wired.camera.addI2cMemory(0xA4, 8);
+    const CCompAccess method = wired.driver->GetInfoListHandle().compFindByName("!DebugCmdWrite@i");
+    method.compFind("!DebugCmd").propWriteS("w 0xA4 0x20 0x5A");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "w 0xA4 0x20 0x5A ok");
+    EXPECT_EQ(wired.camera.i2cMemory(0xA4)[0x20], 0x5A);
+}
+
 TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
     WiredCamera wired;
     set(wired.io(), "DigitalOutputs", "On", 1);
@@ -65,6 +75,16 @@ TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {
     wired.camera.startLog();
     wired.driver.reset();
     EXPECT_FALSE(wired.camera.isHrtcRunning());
+}
+
+TEST(KestrelPeripherals, CloseWhenTheCameraHasGone) {
+    WiredCamera wired({.type = 0x40BC, .motorFocus = true});
+    ASSERT_TRUE(exists(wired.io(), "MotorFocusControl"));
+    wired.camera.unplug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() != "Present"; }));
+    EXPECT_EQ(call(find(wired.io(), "MotorFocusControl/MotorFocusNear@i")), Result::DeviceRemoved);
+    EXPECT_NO_THROW(wired.driver.reset());
 }
 
 }  // namespace

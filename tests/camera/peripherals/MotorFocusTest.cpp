@@ -80,6 +80,16 @@ TEST_F(MotorFocus, MovesAndFollowsThePositionUntilTheMotorSettles) {
     EXPECT_EQ(open.camera.motorFocusPosition(), 3196);
 }
 
+TEST_F(MotorFocus, EachCommandGetsItsOwnAnswerWhileThePositionIsPolled) {
+    set(list(), "MotorFocusAbsolutePositionDesired", 0x7FFFFFFF);
+    ASSERT_EQ(call(find(list(), "MotorFocusMoveToAbsolutePositionDesired@i")), 0);
+    set(list(), "MotorFocusSendBuffer", "01");
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(call(find(list(), "MotorFocusSend@i")), 0);
+        ASSERT_EQ(text(list(), "MotorFocusReceiveBuffer"), "01 simulated motor focus") << i;
+    }
+}
+
 TEST_F(MotorFocus, RefusesWhileTheDeviceIsAbsent) {
     state.propWriteI(DeviceState::Absent);
     EXPECT_EQ(call(find(list(), "MotorFocusNear@i")), Result::DeviceRemoved);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "tests/imageproc/convert/Images.h"
@@ -48,7 +49,10 @@ struct Expectation {
     Expectation(const Format& source, const Format& destination)
         : from(source),
           to(destination),
-          working(!rgbMeetsYuv(source.model, destination.model) ? source.depth
+          working(source.model == Model::Yuv444 && destination.model == Model::Yuv422
+                      ? std::min(source.depth, destination.depth)
+                  : source.format == ibpfBGR101010Packed_V2 && destination.format == ibpfMono8 ? 8
+                  : !rgbMeetsYuv(source.model, destination.model)                              ? source.depth
                   : source.depth == 8 || destination.depth == 8 ||
                           (source.model == Model::Rgb && destination.model == Model::Yuv422)
                       ? 8
@@ -56,7 +60,9 @@ struct Expectation {
 
     // Whether RGB and YUV meet in the per-pixel form, which truncates.
     bool truncates() const {
-        return working > 8 || (from.model == Model::Yuv444 && from.depth > 8 && to.model == Model::Rgb);
+        const bool perPixel =
+            from.model == Model::Yuv444 && to.model == Model::Rgb && (from.depth > 8 || to.format == ibpfRGBx888Packed);
+        return working > 8 || perPixel;
     }
 
     // Components of the destination's model at the working depth.
@@ -87,6 +93,12 @@ struct Expectation {
         if (fromYuv && to.model == Model::Rgb) {
             const double u = c[1] - neutral;
             const double v = c[2] - neutral;
+            if (from.model == Model::Yuv422 && deep) {
+                // Luma plus the colour differences, each truncated on its own.
+                return {clampTo(c[0] + std::trunc(1.14 * v), working),
+                        clampTo(c[0] - std::trunc(0.394 * u + 0.581 * v), working),
+                        clampTo(c[0] + std::trunc(2.032 * u), working)};
+            }
             return {finish(c[0] + 1.14 * v), finish(c[0] - 0.394 * u - 0.581 * v), finish(c[0] + 2.032 * u)};
         }
         return c;
@@ -170,8 +182,16 @@ TEST(FormatConversion, EveryPairConvertsByItsFormula) {
                 source.randomise(random, from.depth);
                 TestImage result(to.format, shape.width, shape.height, shape.padding / 2);
                 const TestImage original = source;
-                convertImage(source.layout(), *findFormatTraits(from.format), result.layout(),
-                             *findFormatTraits(to.format), memory);
+                const auto convert = [&] {
+                    convertImage(source.layout(), *findFormatTraits(from.format), result.layout(),
+                                 *findFormatTraits(to.format), memory);
+                };
+                if (shape.width == 1 && from.model == Model::Yuv422 && from.format != ibpfYUV422Planar &&
+                    to.model == Model::Yuv444) {
+                    EXPECT_THROW(convert(), EImageProcessing) << "a pixel without a pair does not become 4:4:4";
+                    continue;
+                }
+                convert();
                 expectConverted(original, from, result, to);
                 EXPECT_EQ(source.bytes(), original.bytes()) << "the source stays as it was";
             }
@@ -351,6 +371,75 @@ TEST(FormatConversion, DeepYuvBecomesEightBitRgbTruncated) {
     convert(yuv, rgb);
     // Blue first; 255 is clamped from 513 for blue and from 399 for red.
     EXPECT_EQ(samplesOf<std::uint8_t>(rgb), (std::vector<std::uint8_t>{128, 128, 128, 255, 131, 255}));
+}
+
+// Routes whose arithmetic is not that of the common path: each row is worked by hand from its formula.
+TEST(FormatConversion, RoutesKeepTheirOwnRounding) {
+    struct Case {
+        const char* what;
+        TImageBufferPixelFormat from;
+        int width;
+        std::vector<std::uint16_t> samples;  // words of deep formats, bytes otherwise
+        TImageBufferPixelFormat to;
+        std::vector<std::uint16_t> wanted;
+    };
+    const Case cases[] = {
+        {"deep 4:2:2 adds truncated colour differences to luma: r = 100 + trunc(-1.14), g = 100 - trunc(0.394)",
+         ibpfYUV422_10Packed,
+         4,
+         {100, 512, 100, 511, 100, 513, 100, 512},
+         ibpfRGB101010Packed,
+         {100, 100, 99, 100, 100, 99, 102, 100, 100, 102, 100, 100}},
+        {"4:4:4 with a fourth byte is truncated: r = trunc(100 - 1.14), and the fourth byte stays",
+         ibpfYUV444Packed,
+         1,
+         {100, 128, 127},
+         ibpfRGBx888Packed,
+         {100, 100, 98, 0xEE}},
+        {"deep 4:4:4 is narrowed before its chroma is averaged: (7 >> 2 + 1 >> 2) / 2",
+         ibpfYUV444_10Packed,
+         2,
+         {400, 7, 7, 400, 1, 1},
+         ibpfYUV422Packed,
+         {100, 0, 100, 0}},
+        {"grey of packed ten-bit colour comes from its top eight bits: green 4 >> 2 weighs 0.587",
+         ibpfBGR101010Packed_V2,
+         1,
+         {4 << 10, 0},
+         ibpfMono8,
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool deepSource = CImageLayout2D::GetChannelBitDepth(c.from) > 8;
+        // Packed ten-bit colour is given as the two halves of its word.
+        TestImage source = deepSource ? imageOf<std::uint16_t>(c.from, c.width, c.samples)
+                                      : imageOf<std::uint8_t>(c.from, c.width, {c.samples.begin(), c.samples.end()});
+        TestImage result(c.to, c.width, 1);
+        std::memset(result.layout().GetDataPtr(), 0xEE, result.bytes().size());
+        convert(source, result);
+        if (CImageLayout2D::GetChannelBitDepth(c.to) > 8) {
+            EXPECT_EQ(samplesOf<std::uint16_t>(result), c.wanted);
+        } else {
+            const std::vector<std::uint8_t> bytes = samplesOf<std::uint8_t>(result);
+            EXPECT_EQ(std::vector<std::uint16_t>(bytes.begin(), bytes.end()), c.wanted);
+        }
+    }
+}
+
+TEST(FormatConversion, A422PixelWithoutAPairDoesNotBecome444) {
+    TestImage yuv = imageOf<std::uint8_t>(ibpfYUV422Packed, 1, {10, 20});
+    TestImage result(ibpfYUV444Packed, 1, 1);
+    try {
+        convert(yuv, result);
+        ADD_FAILURE() << "converted";
+    } catch (const EImageProcessing& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("YUV422PackedToYUV444Packed"), std::string::npos) << text;
+        EXPECT_NE(text.find("-2112"), std::string::npos) << text;
+        EXPECT_NE(text.find("This function needs an input width greater then one in order to work"), std::string::npos)
+            << text;
+    }
 }
 
 TEST(FormatConversion, GreyTakesNeutralChroma) {

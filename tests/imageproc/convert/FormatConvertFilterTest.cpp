@@ -112,24 +112,35 @@ TEST_F(FormatConvertFilter, RefusedDestinationsNameTheFormatThatMetThem) {
         TImageBufferPixelFormat source;
         TImageBufferPixelFormat destination;
         const char* text;
+        TImageBufferPixelFormat left;  // the format in which the image goes on
     };
     const Case cases[] = {
-        {ibpfMono8, ibpfMono32, "Cannot convert ibpfMono8 to ibpfMono32"},
-        {ibpfMono12Packed_V1, ibpfMono32, "Cannot convert ibpfMono12 to ibpfMono32"},
-        {ibpfBGR101010Packed_V2, ibpfYUV444Planar, "Cannot convert ibpfRGB101010Packed to ibpfYUV444Planar"},
-        {ibpfYUV422_UYVYPacked, ibpfYUV444Planar, "Cannot convert ibpfYUV422Packed to ibpfYUV444Planar"},
+        {ibpfMono8, ibpfMono32, "Cannot convert ibpfMono8 to ibpfMono32", ibpfMono8},
+        {ibpfMono12Packed_V1, ibpfMono32, "Cannot convert ibpfMono12 to ibpfMono32", ibpfMono12Packed_V1},
+        {ibpfBGR101010Packed_V2, ibpfYUV444Planar, "Cannot convert ibpfRGB101010Packed to ibpfYUV444Planar",
+         ibpfBGR101010Packed_V2},
+        {ibpfYUV422_UYVYPacked, ibpfYUV444Planar, "Cannot convert ibpfYUV422Packed to ibpfYUV444Planar",
+         ibpfYUV422Packed},
     };
     for (const Case& c : cases) {
         prepare(c.source, c.destination);
         CImageLayout2D& source = image(c.source, 2, 2);
         EXPECT_EQ(run(filter, &source), &source);
-        EXPECT_EQ(source.GetPixelFormat(), c.source);
+        EXPECT_EQ(source.GetPixelFormat(), c.left);
         EXPECT_TRUE(source.GetBuffer()->IsLocked());
         const std::string text = log();
         EXPECT_THAT(text, HasSubstr("ox::CFltBase::Execute of FormatConvert: ERROR! An exception was raised during "
                                     "filter execution(" +
                                     std::string(c.text) + "/-4002). Returning unprocessed image."));
     }
+}
+
+TEST_F(FormatConvertFilter, ARefusedChromaFirstImageGoesOnInLumaFirstOrder) {
+    prepare(ibpfYUV422_UYVYPacked, ibpfYUV444Planar);
+    CImageLayout2D& source = image<std::uint8_t>(ibpfYUV422_UYVYPacked, 2, 1, {20, 10, 40, 30});  // U Y0 V Y1
+    EXPECT_EQ(run(filter, &source), &source);
+    EXPECT_EQ(source.GetPixelFormat(), ibpfYUV422Packed);
+    EXPECT_THAT(test::samplesOf<std::uint8_t>(source), ElementsAre(10, 20, 30, 40));
 }
 
 TEST_F(FormatConvertFilter, EveryDestinationIsReachedFromEverySource) {

@@ -1,5 +1,5 @@
 // One run of oxsphere: the simulated cameras, the driver module, and the actions in the order given. The camera
-// is opened only when an action needs it, and closed, with the enumeration, when the session ends.
+// is opened only when an action needs it, and closed, with the enumeration, when the run ends.
 #pragma once
 
 #include <atomic>
@@ -51,13 +51,13 @@ CameraChoice parseCameraChoice(const std::string& text);
 // The serial of a camera that was given none: its type and its place among the cameras.
 std::string defaultSerial(std::uint16_t type, std::size_t position);
 
-class Session {
+class HostRun {
 public:
     // Plugs the cameras in. `interrupted` is set from outside, by Ctrl-C.
-    Session(Options options, std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupted);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    HostRun(Options options, std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupted);
+    ~HostRun();
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
 
     // Throws a HostError at the first action that fails.
     void run(const std::vector<Action>& actions);

@@ -1,4 +1,4 @@
-#include "host/Session.h"
+#include "host/HostRun.h"
 
 #include <unistd.h>
 
@@ -175,7 +175,7 @@ std::string defaultSerial(std::uint16_t type, std::size_t position) {
     return serial;
 }
 
-Session::Session(Options options, std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupted)
+HostRun::HostRun(Options options, std::ostream& out, std::ostream& err, const std::atomic<bool>& interrupted)
     : m_options(std::move(options)), m_out(out), m_err(err), m_interrupted(interrupted) {
     if (m_options.cameras.empty()) {
         m_options.cameras.push_back({});
@@ -215,7 +215,7 @@ Session::Session(Options options, std::ostream& out, std::ostream& err, const st
     sim::settle();
 }
 
-Session::~Session() {
+HostRun::~HostRun() {
     if (m_module) {
         if (m_driver != kInvalidHandle) {
             m_module->close(m_driver);
@@ -232,13 +232,13 @@ Session::~Session() {
     }
 }
 
-void Session::checkInterrupted() const {
+void HostRun::checkInterrupted() const {
     if (m_interrupted) {
         throw HostError("interrupted");
     }
 }
 
-void Session::run(const std::vector<Action>& actions) {
+void HostRun::run(const std::vector<Action>& actions) {
     for (const Action& action : actions) {
         checkInterrupted();
         switch (action.kind) {
@@ -273,7 +273,7 @@ void Session::run(const std::vector<Action>& actions) {
     }
 }
 
-void Session::enumerate() {
+void HostRun::enumerate() {
     if (m_enumerated) {
         return;
     }
@@ -293,7 +293,7 @@ void Session::enumerate() {
     sim::settle();
 }
 
-Component Session::deviceList() {
+Component HostRun::deviceList() {
     if (m_deviceList) {
         return *m_deviceList;
     }
@@ -315,7 +315,7 @@ Component Session::deviceList() {
     return *m_deviceList;
 }
 
-Component Session::openDriver() {
+Component HostRun::openDriver() {
     if (m_driver != kInvalidHandle) {
         return Component(m_driver);
     }
@@ -329,7 +329,7 @@ Component Session::openDriver() {
     return Component(m_driver);
 }
 
-std::optional<Component> Session::findIn(const std::string& path, bool mayOpen) {
+std::optional<Component> HostRun::findIn(const std::string& path, bool mayOpen) {
     if (auto found = deviceList().find(path)) {
         return found;
     }
@@ -345,7 +345,7 @@ std::optional<Component> Session::findIn(const std::string& path, bool mayOpen) 
     return driver.find(path);
 }
 
-Component Session::resolve(const std::string& path) {
+Component HostRun::resolve(const std::string& path) {
     const std::string trimmed = path.starts_with('/') ? path.substr(1) : path;
     if (auto found = findIn(trimmed, true)) {
         return *found;
@@ -353,7 +353,7 @@ Component Session::resolve(const std::string& path) {
     throw HostError("unknown path " + path);
 }
 
-void Session::list() {
+void HostRun::list() {
     enumerate();
     for (const Component& device : m_devices->children()) {
         const auto product = device.child("Product");
@@ -363,7 +363,7 @@ void Session::list() {
     }
 }
 
-void Session::models() {
+void HostRun::models() {
     const DeviceTypeTable table;
     for (const auto& entry : table.entries()) {
         char code[16];
@@ -372,7 +372,7 @@ void Session::models() {
     }
 }
 
-void Session::printTree(const Component& component, int depth) {
+void HostRun::printTree(const Component& component, int depth) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     const std::string name = component.name();
     if (component.isList()) {
@@ -412,7 +412,7 @@ void Session::printTree(const Component& component, int depth) {
     m_out << line << '\n';
 }
 
-void Session::tree(const std::string& path) {
+void HostRun::tree(const std::string& path) {
     if (path.empty() || path == "/") {
         printTree(deviceList(), 0);
         printTree(openDriver(), 0);
@@ -421,7 +421,7 @@ void Session::tree(const std::string& path) {
     printTree(resolve(path), 0);
 }
 
-void Session::get(const std::string& path) {
+void HostRun::get(const std::string& path) {
     const Component property = resolve(path);
     if (property.isList()) {
         throw HostError(path + " is a list: --tree shows what is in it");
@@ -432,7 +432,7 @@ void Session::get(const std::string& path) {
     m_out << (isSecret(property.name()) ? std::string(kHiddenText) : join(property.valueTexts(), ",")) << '\n';
 }
 
-void Session::set(const std::string& assignment) {
+void HostRun::set(const std::string& assignment) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) {
         throw HostError("--set takes PATH=VALUE, not " + assignment);
@@ -455,7 +455,7 @@ void Session::set(const std::string& assignment) {
     }
 }
 
-void Session::call(const std::string& expression) {
+void HostRun::call(const std::string& expression) {
     const std::size_t open = expression.find('(');
     if (open == std::string::npos || expression.back() != ')') {
         throw HostError("--call takes 'PATH(ARG,...)', not " + expression);
@@ -534,7 +534,7 @@ void Session::call(const std::string& expression) {
     }
 }
 
-void Session::capture(int count) {
+void HostRun::capture(int count) {
     const Component driver = openDriver();
     const auto method = [&](const char* path) {
         const auto found = driver.find(path);
@@ -646,7 +646,7 @@ void Session::capture(int count) {
                   seconds > 0 ? done / seconds : 0.0);
     m_err << summary;
     if (writer) {
-        m_err << "frames written to " << m_options.out->string() << '\n';
+        m_err << "frames written to " << std::filesystem::absolute(*m_options.out).string() << '\n';
     }
 }
 

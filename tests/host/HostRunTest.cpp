@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "host/HostError.h"
-#include "host/Session.h"
+#include "host/HostRun.h"
 #include "tests/support/TestHome.h"
 
 namespace oxsphere {
 namespace {
 
-struct SessionRun {
+struct RunResult {
     std::ostringstream out;
     std::ostringstream err;
     std::string error;
@@ -23,13 +23,13 @@ Options oneCamera(const std::string& serial) {
 }
 
 // Runs the actions as oxsphere would, with the module the build made.
-void run(SessionRun& result, Options options, const std::vector<Action>& actions) {
+void run(RunResult& result, Options options, const std::vector<Action>& actions) {
     static const bool moduleChosen = setenv("OXSPHERE_MODULE", OX_MODULE_FILE, 1) == 0;
     ASSERT_TRUE(moduleChosen);
     static const std::atomic<bool> interrupted = false;
     try {
-        Session session(std::move(options), result.out, result.err, interrupted);
-        session.run(actions);
+        HostRun run(std::move(options), result.out, result.err, interrupted);
+        run.run(actions);
     } catch (const HostError& error) {
         result.error = error.what();
     }
@@ -47,8 +47,8 @@ TEST(CameraChoice, TakesAModelNameOrACodeAndAnOptionalSerial) {
     EXPECT_NE(defaultSerial(0x40BD, 0), defaultSerial(0x40BD, 1));
 }
 
-TEST(Session, ActionsRunInTheirOrderAndPathsFallBackFromDeviceToSettingToDriver) {
-    SessionRun result;
+TEST(HostRun, ActionsRunInTheirOrderAndPathsFallBackFromDeviceToSettingToDriver) {
+    RunResult result;
     run(result, oneCamera("KS000301"),
         {{ActionKind::Get, "Serial"},
          {ActionKind::Set, "System/Camera/TransferSize=64KB"},
@@ -60,14 +60,14 @@ TEST(Session, ActionsRunInTheirOrderAndPathsFallBackFromDeviceToSettingToDriver)
     EXPECT_EQ(result.out.str(), "KS000301\n64KB\n320\nKS000301 oxKestrel-BX230cG Present\n");
 }
 
-TEST(Session, ARefusedValueSaysWhatIsAllowed) {
-    SessionRun result;
+TEST(HostRun, ARefusedValueSaysWhatIsAllowed) {
+    RunResult result;
     run(result, oneCamera("KS000302"), {{ActionKind::Set, "System/Camera/FooterMode=Short"}});
     EXPECT_EQ(result.error,
               "cannot set System/Camera/FooterMode to Short: not one of the allowed values; allowed: Off, Long(512B)");
 }
 
-TEST(Session, FailuresEndInOneLine) {
+TEST(HostRun, FailuresEndInOneLine) {
     const std::pair<Action, std::string> cases[] = {
         {{ActionKind::Get, "No/Such/Thing"}, "unknown path No/Such/Thing"},
         {{ActionKind::Call, "Methods/NoSuchMethod()"}, "unknown method Methods/NoSuchMethod"},
@@ -75,14 +75,26 @@ TEST(Session, FailuresEndInOneLine) {
         {{ActionKind::Set, "Camera"}, "--set takes PATH=VALUE, not Camera"},
     };
     for (const auto& [action, expected] : cases) {
-        SessionRun result;
+        RunResult result;
         run(result, oneCamera("KS000303"), {action});
         EXPECT_EQ(result.error, expected);
     }
 }
 
-TEST(Session, CapturePrintsOneLineForEachFrame) {
-    SessionRun result;
+TEST(HostRun, PasswordsAreNeverPrinted) {
+    RunResult result;
+    run(result, oneCamera("KS000305"),
+        {{ActionKind::Call, "UserData/CreateUserDataEntry()"},
+         {ActionKind::Set, "UserData/Entries/Entry0/Password=secret99"},
+         {ActionKind::Get, "UserData/Entries/Entry0/Password"},
+         {ActionKind::Tree, "UserData/Entries"}});
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.out.str().find("secret99"), std::string::npos);
+    EXPECT_NE(result.out.str().find("Password = ********"), std::string::npos);
+}
+
+TEST(HostRun, CapturePrintsOneLineForEachFrame) {
+    RunResult result;
     run(result, oneCamera("KS000304"), {{ActionKind::Capture, "3"}});
     ASSERT_EQ(result.error, "");
     std::istringstream lines(result.out.str());
@@ -123,7 +135,7 @@ std::filesystem::path writeScene() {
     return path;
 }
 
-TEST(Session, AWindowOfTheSceneComesBackExactlyInEachDepth) {
+TEST(HostRun, AWindowOfTheSceneComesBackExactlyInEachDepth) {
     struct Case {
         const char* format;
         int x, y, width, height;
@@ -132,7 +144,7 @@ TEST(Session, AWindowOfTheSceneComesBackExactlyInEachDepth) {
     const std::filesystem::path scene = writeScene();
     int run = 0;
     for (const Case& each : cases) {
-        SessionRun result;
+        RunResult result;
         Options options = oneCamera("KS00031" + std::to_string(run));
         options.scene = scene;
         options.out = ox::test::testHome() / ("window" + std::to_string(run++));
