@@ -43,6 +43,7 @@ private:
     void program_front_end() override;
     std::string create_properties(bool unrecommendedClocks, bool color) override;
 
+    void update_timing_and_chip();
     void update_gain();
     void update_offset();
     // Lowers a clock above 40000 kHz to it, and answers the row of the edge tables.

@@ -203,15 +203,6 @@ constexpr int kClockIndexCount = 5;
 CSensorCCDBase::CSensorCCDBase(CSensorInterface* services, const CcdStyle& style)
     : CSensorFPGA(services), m_style(style) {}
 
-template <class... Values>
-void CSensorCCDBase::log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const {
-    if (std::strncmp(format, "%s", 2) == 0) {
-        m_services.log_message(level, format, origin, values...);
-    } else {
-        m_services.log_message(level, format, values...);
-    }
-}
-
 // ---- Bringing the CCD up
 
 int CSensorCCDBase::sensor_init(SensorColorMode) {
