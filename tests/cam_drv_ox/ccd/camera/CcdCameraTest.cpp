@@ -178,6 +178,20 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
 
 INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdWindowTest, testing::Values(0x0000, 0x0040, 0x0080, 0x00C0, 0x00B0));
 
+TEST(CcdCamera, ColourCcdsBinCellsOfLikeColour) {
+    for (const std::uint16_t type : {0x0001, 0x00B1}) {
+        Ccd ccd(type);
+        set(ccd.camera(), "Aoi/X", 8);
+        set(ccd.camera(), "Aoi/Y", 4);
+        set(ccd.camera(), "Aoi/W", 200);
+        set(ccd.camera(), "Aoi/H", 100);
+        set(ccd.camera(), "BinningMode", std::string("BinningH"));
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, 100) << std::hex << type;
+        EXPECT_EQ(image.height, 100) << std::hex << type;
+    }
+}
+
 TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
     for (const std::uint16_t type : {0x0020, 0x00A0}) {
         Ccd ccd(type);
