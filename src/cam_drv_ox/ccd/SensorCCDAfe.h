@@ -1,6 +1,6 @@
 // The X-type CCD boards, whose front end is programmed word by word over the FPGA's serial bridge. Like CSensorCCD it
 // learns the CCD from the FPGA and programs the timing generator; it also keeps per pixel clock the front end's edge
-// positions and drive strengths.
+// positions and drive strengths. Any thread may call it, as any CSensor; the chip model is called only from inside.
 #pragma once
 
 #include <array>
