@@ -165,11 +165,19 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
         EXPECT_EQ(image.height, 100) << name;
         EXPECT_EQ(wrongPixels(image, scene), 0) << name;
     }
-    for (const char* mode : {"Continuous", "OnDemand", "OnHighLevel"}) {
-        set(ccd.camera(), "TriggerMode", std::string(mode));
-        if (std::string(mode) == "OnHighLevel") {
-            ccd.open.camera.setInput(0, true);
+    for (const char* mode : {"Overlapped", "NoShutter"}) {
+        set(ccd.camera(), "ExposeMode", std::string(mode));
+        for (const int height : {2, 100}) {
+            set(ccd.camera(), "Aoi/H", height);
+            const Image image = ccd.capture();
+            EXPECT_EQ(image.height, height) << mode;
+            EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
         }
+    }
+    set(ccd.camera(), "ExposeMode", std::string("Standard"));
+    for (const char* mode : {"Continuous", "OnDemand", "OnLowLevel", "OnHighLevel"}) {
+        set(ccd.camera(), "TriggerMode", std::string(mode));
+        ccd.open.camera.setInput(0, std::string(mode) == "OnHighLevel");
         const Image image = ccd.capture();
         EXPECT_EQ(image.width, 200) << mode;
         EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
