@@ -165,11 +165,19 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
         EXPECT_EQ(image.height, 100) << name;
         EXPECT_EQ(wrongPixels(image, scene), 0) << name;
     }
-    for (const char* mode : {"Continuous", "OnDemand", "OnHighLevel"}) {
-        set(ccd.camera(), "TriggerMode", std::string(mode));
-        if (std::string(mode) == "OnHighLevel") {
-            ccd.open.camera.setInput(0, true);
+    for (const char* mode : {"Overlapped", "NoShutter"}) {
+        set(ccd.camera(), "ExposeMode", std::string(mode));
+        for (const int height : {2, 100}) {
+            set(ccd.camera(), "Aoi/H", height);
+            const Image image = ccd.capture();
+            EXPECT_EQ(image.height, height) << mode;
+            EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
         }
+    }
+    set(ccd.camera(), "ExposeMode", std::string("Standard"));
+    for (const char* mode : {"Continuous", "OnDemand", "OnLowLevel", "OnHighLevel"}) {
+        set(ccd.camera(), "TriggerMode", std::string(mode));
+        ccd.open.camera.setInput(0, std::string(mode) == "OnHighLevel");
         const Image image = ccd.capture();
         EXPECT_EQ(image.width, 200) << mode;
         EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
@@ -177,6 +185,20 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdWindowTest, testing::Values(0x0000, 0x0040, 0x0080, 0x00C0, 0x00B0));
+
+TEST(CcdCamera, ColourCcdsBinCellsOfLikeColour) {
+    for (const std::uint16_t type : {0x0001, 0x00B1}) {
+        Ccd ccd(type);
+        set(ccd.camera(), "Aoi/X", 8);
+        set(ccd.camera(), "Aoi/Y", 4);
+        set(ccd.camera(), "Aoi/W", 200);
+        set(ccd.camera(), "Aoi/H", 100);
+        set(ccd.camera(), "BinningMode", std::string("BinningH"));
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, 100) << std::hex << type;
+        EXPECT_EQ(image.height, 100) << std::hex << type;
+    }
+}
 
 TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
     for (const std::uint16_t type : {0x0020, 0x00A0}) {
