@@ -116,8 +116,9 @@ std::pair<int, bool> CPixelCorrectionFunc<Filter, StoredSample, Value>::NextCali
     int filterMode = CFltPixelCorrectionBase::AddFrame;
     bool last = false;
     if (m_calibrationCountdown == -1) {
-        m_calibrationImageCount = settings[PixelCorrectionEntry::CalibrationImageCount].propReadI();
-        m_calibrationCountdown = m_calibrationImageCount - 1;
+        const int count = settings[PixelCorrectionEntry::CalibrationImageCount].propReadI();
+        m_calibrationImageCount = count;
+        m_calibrationCountdown = count - 1;
         filterMode = CFltPixelCorrectionBase::ResetAndAddFrame;
         // A calibration over one image ends with its first.
         last = m_calibrationCountdown <= 0;
