@@ -20,7 +20,7 @@ constexpr int kHeight = 8;
 class Calibration : public testing::Test {
 protected:
     explicit Calibration(std::uint16_t type = 0x40BC) : open({.type = type}) { reopen(); }
-    ~Calibration() override { phDeleteStoredSetting(kStored, StorageFlag::Native, StorageScope::User); }
+    ~Calibration() override { phDeleteStoredSetting(m_stored.c_str(), StorageFlag::Native, StorageScope::User); }
 
     void reopen() {
         open.driver.reset();
@@ -34,9 +34,9 @@ protected:
 
     // Saves the driver's data, closes the device and opens it again with what was saved.
     void saveCloseAndReopen() {
-        ASSERT_EQ(open.driver->SaveSettings(kStored, StorageFlag::Native, StorageScope::User), 0);
+        ASSERT_EQ(open.driver->SaveSettings(m_stored, StorageFlag::Native, StorageScope::User), 0);
         reopen();
-        ASSERT_EQ(open.driver->LoadSettings(kStored, StorageFlag::Native, StorageScope::User, true), 0);
+        ASSERT_EQ(open.driver->LoadSettings(m_stored, StorageFlag::Native, StorageScope::User, true), 0);
     }
 
     // A scene of one value with a few pixels of their own.
@@ -69,8 +69,12 @@ protected:
         return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [value](int p) { return p == value; });
     }
 
-    static constexpr const char* kStored = "CalibrationTestStore";
     OpenedCamera open;
+
+private:
+    // Tests run side by side: each keeps its data under a name of its own.
+    const std::string m_stored =
+        std::string("CalibrationTest") + testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
 // A colour camera, delivering its mosaic as it comes.
