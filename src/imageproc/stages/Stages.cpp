@@ -3,6 +3,7 @@
 #include "imageproc/stages/BayerConversionFunc.h"
 #include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncMirror.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
 
 namespace ox {
@@ -21,6 +22,8 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
                                                     ImageProcessingEntry::FlatFieldFilter, true);
         case StageId::BayerConversion:
             return std::make_unique<CBayerConversionFunc>(driver);
+        case StageId::Mirror:
+            return std::make_unique<CImageProcFuncMirror>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
         default:
