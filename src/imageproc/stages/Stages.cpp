@@ -1,14 +1,29 @@
 #include "imageproc/stages/Stages.h"
 
 #include "imageproc/stages/BayerConversionFunc.h"
+#include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncMirror.h"
+#include "imageproc/stages/PixelCorrectionFunc.h"
 
 namespace ox {
 
 std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
     switch (id) {
+        case StageId::DefectivePixels:
+            return std::make_unique<CDefectivePixelsFunc>(driver);
+        case StageId::DarkCurrent:
+            return std::make_unique<CDarkCurrentFunc>(driver, "DarkCurrentFilter",
+                                                      DeviceSpecificDataEntry::DarkCurrentFilterParameter,
+                                                      ImageProcessingEntry::DarkCurrentFilter, true);
+        case StageId::FlatField:
+            return std::make_unique<CFlatFieldFunc>(driver, "FlatFieldFilter",
+                                                    DeviceSpecificDataEntry::FlatFieldFilterParameter,
+                                                    ImageProcessingEntry::FlatFieldFilter, true);
         case StageId::BayerConversion:
             return std::make_unique<CBayerConversionFunc>(driver);
+        case StageId::Mirror:
+            return std::make_unique<CImageProcFuncMirror>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
         default:
