@@ -1,9 +1,12 @@
 #include "imageproc/stages/Stages.h"
 
 #include "imageproc/stages/BayerConversionFunc.h"
+#include "imageproc/stages/ColorTwistFunc.h"
 #include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncLUT.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
+#include "imageproc/stages/ImageProcGammaFunc.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
 
 namespace ox {
@@ -26,6 +29,12 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CImageProcFuncMirror>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
+        case StageId::ColorTwist:
+            return std::make_unique<CColorTwistFunc>(driver);
+        case StageId::Gamma:
+            return std::make_unique<CImageProcGammaFunc>(driver);
+        case StageId::LUT:
+            return std::make_unique<CImageProcFuncLUT>(driver);
         default:
             return nullptr;
     }
