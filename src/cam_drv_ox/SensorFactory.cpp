@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "cam_drv_ox/ccd/SensorCCD.h"
+#include "cam_drv_ox/ccd/SensorCCDAfe.h"
+#include "cam_drv_ox/cmos/SensorA1000ERS.h"
+#include "cam_drv_ox/cmos/SensorA1000GS.h"
 #include "cam_drv_ox/cmos/SensorKAC2.h"
+#include "cam_drv_ox/cmos/SensorMT9J003.h"
 #include "cam_drv_ox/cmos/SensorMT9M001.h"
 #include "cam_drv_ox/cmos/SensorMT9P031.h"
 #include "cam_drv_ox/cmos/SensorMT9V033.h"
@@ -31,6 +36,16 @@ std::unique_ptr<CSensor> create(CSensorInterface& services) {
 
 constexpr SensorBoard kBoards[] = {
     {
+        .types = {0, 16, 32, 48, 64},
+        .foundText = "%s: Found Sensor Type general CCD (id=%x).\n",
+        .create = create<CSensorCCD>,
+    },
+    {
+        .types = {128, 144, 160, 176, 192},
+        .foundText = "%s: Found Sensor Type general CCD X-type (id=%x).\n",
+        .create = create<CSensorCCDAfe>,
+    },
+    {
         .types = {40, 168},
         .foundText = "%s: Found Sensor Type KAC2 (id=%x).\n",
         .create = create<CSensorKAC2>,
@@ -52,6 +67,17 @@ constexpr SensorBoard kBoards[] = {
         .hdr = SensorHdrFeatures{CSensorMT9V033::kKneePointCount, CSensorMT9V033::kFixedHdrModeCount, true},
         .fpgaFileChoices = CSensorMT9V033::GetFPGAFileDictionary,
     },
+    {.types = {108, 236},
+     .foundText = "%s: Trying Sensor Type Aptina MT9M021 (id=%x).\n",
+     .create = create<CSensorA1000GS>},
+    {
+        .types = {124, 252},
+        .foundText = "%s: Trying Sensor Type Aptina MT9M023/24 (id=%x).\n",
+        .create = create<CSensorA1000ERS>,
+        .hdr = SensorHdrFeatures{0, CSensorA1000ERS::kFixedHdrModeCount, false},
+        .hdrOnlyWhenGrey = true,
+    },
+    {.types = {204}, .foundText = "%s: Trying Sensor Type Aptina MT9J003 (id=%x).\n", .create = create<CSensorMT9J003>},
 };
 
 const SensorBoard* findBoard(std::uint32_t boardId) {

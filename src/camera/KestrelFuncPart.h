@@ -1,7 +1,6 @@
-// A piece of the camera function with lists of its own: digital I/O, HRTC, external I2C, motor focus,
-// temperature, the system settings and the camera information. The driver class is handed the factories of the
-// pieces it is to have; the camera function creates them after its own camera settings and calls them at the
-// moments below.
+// A piece of the camera function with lists of its own, such as its peripherals: digital I/O, HRTC, external
+// I2C, motor focus and temperature. The driver class is handed the factories of the pieces it is to have; the
+// camera function creates them after its own lists and calls them at the moments below.
 //
 // Except where stated, the hooks run on the driver's worker thread, one at a time, in the order of the factories.
 #pragma once

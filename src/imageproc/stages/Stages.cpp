@@ -1,15 +1,27 @@
 #include "imageproc/stages/Stages.h"
 
 #include "imageproc/stages/BayerConversionFunc.h"
+#include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
 #include "imageproc/stages/ImageRotateFunc.h"
+#include "imageproc/stages/PixelCorrectionFunc.h"
 #include "imageproc/stages/SoftScalerFunc.h"
 
 namespace ox {
 
 std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
     switch (id) {
+        case StageId::DefectivePixels:
+            return std::make_unique<CDefectivePixelsFunc>(driver);
+        case StageId::DarkCurrent:
+            return std::make_unique<CDarkCurrentFunc>(driver, "DarkCurrentFilter",
+                                                      DeviceSpecificDataEntry::DarkCurrentFilterParameter,
+                                                      ImageProcessingEntry::DarkCurrentFilter, true);
+        case StageId::FlatField:
+            return std::make_unique<CFlatFieldFunc>(driver, "FlatFieldFilter",
+                                                    DeviceSpecificDataEntry::FlatFieldFilterParameter,
+                                                    ImageProcessingEntry::FlatFieldFilter, true);
         case StageId::BayerConversion:
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::Mirror:

@@ -57,6 +57,11 @@ void addCameraList(const ListBuilder& setting) {
     addInt(AdvancedOptions).bitMask().dict({{"Off", 0}, {"ImageAverage", 4}});
     addInt(ADCMode).dict({{"Linear", 0}});
     addInt(SensorTimingMode).dict({{"Standard", 0}});
+    for (const CameraEntry delay : {SensorAdcDelay, SensorSrDelay, SensorSvDelay}) {
+        addInt(delay);
+    }
+    addInt(SensorRgDelay).array(2);
+    addInt(SensorHxDelay).array(2);
 
     const ListBuilder knees = camera.addList(HDRControl, "HDRControl").addList(kAnyIndex, "HDRKneePoints");
     for (const char* name : {"HDRKneePoint-0", "HDRKneePoint-1"}) {

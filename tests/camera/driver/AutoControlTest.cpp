@@ -38,5 +38,28 @@ TEST(AutoControl, AutomaticExposureSettlesOnItsTarget) {
     EXPECT_NEAR(mean, target, 0.05 * target);
 }
 
+// With the control handed to the chip, the chip settles the exposure and the request reports the exposure the
+// chip chose.
+TEST(AutoControl, TheChipsOwnControlSettlesTooAndIsReported) {
+    OpenedCamera open;
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Expose_us", 5000);
+    set(camera, "AutoControlMode", std::string("DeviceSpecific"));
+    set(camera, "AutoExposeControl", 1);
+    const int target = find(camera, "AutoControlParameters/DesiredAverageGreyValue").propReadI();
+    double mean = 0;
+    int expose = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int number = open.capture();
+        ASSERT_GE(number, 0);
+        ASSERT_EQ(open.result(number), 0);
+        mean = centreMean(open, number);
+        expose = find(open.request(number), "Info/ExposeTime_us").propReadI();
+        open.unlock(number);
+    }
+    EXPECT_NEAR(mean, target, 0.05 * target);
+    EXPECT_GT(expose, 5000);
+}
+
 }  // namespace
 }  // namespace ox::test

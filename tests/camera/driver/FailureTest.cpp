@@ -182,3 +182,18 @@ TEST(Failure, AFailedArrivalFailsTheOpening) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+TEST(DeviceControl, UnknownCodesAreRefusedAndAnIdleAbortDoesNotWait) {
+    OpenedCamera open;
+    for (const int code : {0, 5}) {
+        EXPECT_EQ(open.func().DeviceControl(static_cast<TDeviceControl>(code), nullptr, 0), -1);
+    }
+    EXPECT_EQ(open.func().DeviceControl(dcAbort, nullptr, 0), 0);
+    expectNextCaptureWorks(open);
+}
+
+}  // namespace
+}  // namespace ox::test

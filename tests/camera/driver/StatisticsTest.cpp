@@ -28,3 +28,22 @@ TEST(Statistics, LostImagesAreTheForwardGapsInTheFrameNumbers) {
 
 }  // namespace
 }  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+// One transfer request for each image request, and the number of images kept under way follows it.
+TEST(SystemSettings, TheRequestCountSizesTheTransferPool) {
+    OpenedCamera open;
+    const CCompAccess count = find(open.system(), "RequestCount");
+    count.propWriteI(7);
+    EXPECT_EQ(open.func().GetSnapPool().size(), 7u);
+    count.propWriteI(3);
+    EXPECT_EQ(open.func().GetSnapPool().size(), 3u);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 0);
+}
+
+}  // namespace
+}  // namespace ox::test

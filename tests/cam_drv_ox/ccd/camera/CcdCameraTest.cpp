@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "tests/camera/driver/CameraTesting.h"
+
+namespace ox::test {
+namespace {
+
+struct Model {
+    std::uint16_t type;
+    int width;
+    int height;
+};
+
+// The five CCDs on the boards of both generations.
+constexpr Model kModels[] = {
+    {0x0000, 640, 480}, {0x0010, 640, 480},   {0x0020, 1024, 768}, {0x0030, 1360, 1024}, {0x0040, 1600, 1200},
+    {0x0080, 640, 480}, {0x0090, 640, 480},   {0x00A0, 1024, 768}, {0x00B0, 1360, 1024}, {0x00C0, 1600, 1200},
+    {0x0001, 640, 480}, {0x00B1, 1360, 1024}, {0x2020, 1024, 768},
+};
+
+// A scene whose samples all differ, so that a pixel from the wrong place shows.
+sim::Scene numberedScene() {
+    sim::Scene scene{.width = 13, .height = 7, .bits = 8};
+    for (int i = 0; i < scene.width * scene.height; ++i) {
+        scene.samples.push_back(static_cast<std::uint16_t>((i * 37 + 5) % 256));
+    }
+    return scene;
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+class Ccd {
+public:
+    explicit Ccd(std::uint16_t type) : open({.type = type, .serial = "CCD" + std::to_string(type)}) {}
+
+    CCompAccess camera() const { return find(open.base(), "Camera"); }
+
+    // Captures one image; an empty one when the request failed.
+    Image capture() {
+        const int number = open.capture();
+        EXPECT_GE(number, 0);
+        if (number < 0) {
+            return {};
+        }
+        Image image;
+        EXPECT_EQ(open.result(number), 0);
+        if (open.result(number) == 0) {
+            const CCompAccess request = open.request(number);
+            image.width = find(request, "Image/Width").propReadI();
+            image.height = find(request, "Image/Height").propReadI();
+            image.left = find(request, "Image/OffsetX").propReadI();
+            image.top = find(request, "Image/OffsetY").propReadI();
+            const int pitch = find(request, "Image/LinePitch").propReadI();
+            const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+            for (int y = 0; y < image.height; ++y) {
+                image.pixels.insert(image.pixels.end(), data + y * pitch, data + y * pitch + image.width);
+            }
+        }
+        open.unlock(number);
+        return image;
+    }
+
+    double mean() {
+        const Image image = capture();
+        if (image.pixels.empty()) {
+            return -1;
+        }
+        return std::accumulate(image.pixels.begin(), image.pixels.end(), 0.0) /
+               static_cast<double>(image.pixels.size());
+    }
+
+    OpenedCamera open;
+};
+
+// Pixels of the image that are not the scene at the place that the request names, with the given binning.
+int wrongPixels(const Image& image, const sim::Scene& scene, int columnStep = 1, int rowStep = 1) {
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < rowStep; ++dy) {
+                for (int dx = 0; dx < columnStep; ++dx) {
+                    const int sx = image.left + x * columnStep + dx;
+                    const int sy = image.top + y * rowStep + dy;
+                    sum +=
+                        scene.samples[static_cast<std::size_t>((sy % scene.height) * scene.width + sx % scene.width)];
+                }
+            }
+            wrong +=
+                image.pixels[static_cast<std::size_t>(y * image.width + x)] != sum / (columnStep * rowStep) ? 1 : 0;
+        }
+    }
+    return wrong;
+}
+
+TEST(CcdCamera, EveryModelCapturesAtItsDefaults) {
+    for (const Model& model : kModels) {
+        Ccd ccd(model.type);
+        EXPECT_EQ(ccd.open.state(), "Present") << std::hex << model.type;
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, model.width) << std::hex << model.type;
+        EXPECT_EQ(image.height, model.height) << std::hex << model.type;
+    }
+}
+
+struct Window {
+    int x, y, w, h;
+};
+
+class CcdWindowTest : public testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(CcdWindowTest, ComesFromTheRightPlace) {
+    Ccd ccd(GetParam());
+    const sim::Scene scene = numberedScene();
+    ccd.open.camera.setScene(scene);
+    const int fullW = static_cast<int>(find(ccd.camera(), "Aoi/W").propReadI(-1));
+    const int fullH = static_cast<int>(find(ccd.camera(), "Aoi/H").propReadI(-1));
+    for (const Window& window : {Window{0, 0, fullW, fullH}, Window{4, 2, 100, 50},
+                                 Window{fullW - 36, fullH - 6, 36, 6}, Window{52, 30, 4, 2}, Window{8, 14, 244, 98}}) {
+        set(ccd.camera(), "Aoi/X", window.x);
+        set(ccd.camera(), "Aoi/Y", window.y);
+        set(ccd.camera(), "Aoi/W", window.w);
+        set(ccd.camera(), "Aoi/H", window.h);
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, window.w) << window.x << "," << window.y;
+        EXPECT_EQ(image.height, window.h) << window.x << "," << window.y;
+        EXPECT_EQ(image.left, window.x);
+        EXPECT_EQ(image.top, window.y);
+        EXPECT_EQ(wrongPixels(image, scene), 0) << window.x << "," << window.y << " " << window.w << "x" << window.h;
+    }
+}
+
+TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
+    Ccd ccd(GetParam());
+    const sim::Scene scene = numberedScene();
+    ccd.open.camera.setScene(scene);
+    set(ccd.camera(), "Aoi/X", 16);
+    set(ccd.camera(), "Aoi/Y", 10);
+    set(ccd.camera(), "Aoi/W", 200);
+    set(ccd.camera(), "Aoi/H", 100);
+    struct Binning {
+        const char* mode;
+        int columns, rows;
+    };
+    for (const Binning& binning : {Binning{"BinningH", 2, 1}, Binning{"BinningV", 1, 2}, Binning{"BinningHV", 2, 2}}) {
+        set(ccd.camera(), "BinningMode", std::string(binning.mode));
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, 200 / binning.columns) << binning.mode;
+        EXPECT_EQ(image.height, 100 / binning.rows) << binning.mode;
+        EXPECT_EQ(wrongPixels(image, scene, binning.columns, binning.rows), 0) << binning.mode;
+    }
+    set(ccd.camera(), "BinningMode", std::string("Off"));
+    SensorDictionary clocks;
+    for (const auto& [name, clock] : dictionaryOf(find(ccd.camera(), "PixelClock_KHz"))) {
+        set(ccd.camera(), "PixelClock_KHz", clock);
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.height, 100) << name;
+        EXPECT_EQ(wrongPixels(image, scene), 0) << name;
+    }
+    for (const char* mode : {"Continuous", "OnDemand", "OnHighLevel"}) {
+        set(ccd.camera(), "TriggerMode", std::string(mode));
+        if (std::string(mode) == "OnHighLevel") {
+            ccd.open.camera.setInput(0, true);
+        }
+        const Image image = ccd.capture();
+        EXPECT_EQ(image.width, 200) << mode;
+        EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdWindowTest, testing::Values(0x0000, 0x0040, 0x0080, 0x00C0, 0x00B0));
+
+TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
+    for (const std::uint16_t type : {0x0020, 0x00A0}) {
+        Ccd ccd(type);
+        set(ccd.camera(), "Gain_dB", 0.0);
+        set(ccd.camera(), "Expose_us", 10000);
+        const double shorter = ccd.mean();
+        set(ccd.camera(), "Expose_us", 20000);
+        const double longer = ccd.mean();
+        set(ccd.camera(), "Gain_dB", 6.0);
+        const double brighter = ccd.mean();
+        EXPECT_GT(longer, shorter * 1.5) << std::hex << type;
+        EXPECT_GT(brighter, longer * 1.5) << std::hex << type;
+    }
+}
+
+}  // namespace
+}  // namespace ox::test
