@@ -7,7 +7,9 @@
 #include "imageproc/stages/ImageProcFuncLUT.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
 #include "imageproc/stages/ImageProcGammaFunc.h"
+#include "imageproc/stages/ImageRotateFunc.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
+#include "imageproc/stages/SoftScalerFunc.h"
 
 namespace ox {
 
@@ -27,6 +29,10 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::Mirror:
             return std::make_unique<CImageProcFuncMirror>(driver);
+        case StageId::SoftScaler:
+            return std::make_unique<CSoftScalerFunc>(driver);
+        case StageId::Rotation:
+            return std::make_unique<CImageRotateFunc>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
         case StageId::ColorTwist:
