@@ -207,17 +207,29 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
 
 INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdWindowTest, testing::Values(0x0000, 0x0040, 0x0080, 0x00C0, 0x00B0));
 
-TEST(CcdCamera, ColourCcdsBinCellsOfLikeColour) {
-    for (const std::uint16_t type : {0x0001, 0x00B1}) {
-        Ccd ccd(type);
+TEST(CcdCamera, ColourCcdsBinToTheReportedSize) {
+    struct Case {
+        std::uint16_t type;
+        std::vector<const char*> modes;  // what the CCD offers on a colour board
+    };
+    const Case cases[] = {{0x0001, {"BinningH"}},
+                          {0x0021, {"BinningH"}},
+                          {0x00B1, {"BinningH", "BinningV", "BinningHV"}},
+                          {0x0041, {"BinningH", "BinningV", "BinningHV"}}};
+    for (const Case& c : cases) {
+        Ccd ccd(c.type);
         set(ccd.camera(), "Aoi/X", 8);
         set(ccd.camera(), "Aoi/Y", 4);
         set(ccd.camera(), "Aoi/W", 200);
         set(ccd.camera(), "Aoi/H", 100);
-        set(ccd.camera(), "BinningMode", std::string("BinningH"));
-        const Image image = ccd.capture();
-        EXPECT_EQ(image.width, 100) << std::hex << type;
-        EXPECT_EQ(image.height, 100) << std::hex << type;
+        for (const char* mode : c.modes) {
+            set(ccd.camera(), "BinningMode", std::string(mode));
+            const Image image = ccd.capture();
+            const bool columns = std::string(mode) != "BinningV";
+            const bool rows = std::string(mode) != "BinningH";
+            EXPECT_EQ(image.width, columns ? 100 : 200) << std::hex << c.type << " " << mode;
+            EXPECT_EQ(image.height, rows ? 50 : 100) << std::hex << c.type << " " << mode;
+        }
     }
 }
 
