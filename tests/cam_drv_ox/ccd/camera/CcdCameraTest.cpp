@@ -233,6 +233,23 @@ TEST(CcdCamera, ColourCcdsBinToTheReportedSize) {
     }
 }
 
+// The largest CCD at its fastest clock needs more than the timing table to expose for 250 ms after two delays.
+TEST(CcdCamera, SettingsWhoseProgramDoesNotFitFailTheRequest) {
+    Ccd ccd(0x0040);
+    set(ccd.camera(), "PixelClock_KHz", 48000);
+    set(ccd.camera(), "Expose_us", 250000);
+    set(ccd.camera(), "FrameDelay_us", 1000);
+    set(ccd.camera(), "FlashToExposeDelay_us", 1000);
+    const int number = ccd.open.capture();
+    if (number >= 0) {
+        EXPECT_NE(ccd.open.result(number), 0);
+        ccd.open.unlock(number);
+    }
+    set(ccd.camera(), "Expose_us", 20000);
+    const Image image = ccd.capture();
+    EXPECT_EQ(image.height, 1200);
+}
+
 TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
     for (const std::uint16_t type : {0x0020, 0x00A0}) {
         Ccd ccd(type);
