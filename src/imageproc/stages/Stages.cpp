@@ -1,10 +1,15 @@
 #include "imageproc/stages/Stages.h"
 
 #include "imageproc/stages/BayerConversionFunc.h"
+#include "imageproc/stages/ColorTwistFunc.h"
 #include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncLUT.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
+#include "imageproc/stages/ImageProcGammaFunc.h"
+#include "imageproc/stages/ImageRotateFunc.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
+#include "imageproc/stages/SoftScalerFunc.h"
 
 namespace ox {
 
@@ -24,8 +29,18 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::Mirror:
             return std::make_unique<CImageProcFuncMirror>(driver);
+        case StageId::SoftScaler:
+            return std::make_unique<CSoftScalerFunc>(driver);
+        case StageId::Rotation:
+            return std::make_unique<CImageRotateFunc>(driver);
         case StageId::FormatConvert:
             return std::make_unique<CImageFormatConvertFunc>(driver);
+        case StageId::ColorTwist:
+            return std::make_unique<CColorTwistFunc>(driver);
+        case StageId::Gamma:
+            return std::make_unique<CImageProcGammaFunc>(driver);
+        case StageId::LUT:
+            return std::make_unique<CImageProcFuncLUT>(driver);
         default:
             return nullptr;
     }
