@@ -4,6 +4,7 @@
 #include "imageproc/stages/ColorTwistFunc.h"
 #include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncGainOffsetKnee.h"
 #include "imageproc/stages/ImageProcFuncLUT.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
 #include "imageproc/stages/ImageProcGammaFunc.h"
@@ -25,6 +26,8 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CFlatFieldFunc>(driver, "FlatFieldFilter",
                                                     DeviceSpecificDataEntry::FlatFieldFilterParameter,
                                                     ImageProcessingEntry::FlatFieldFilter, true);
+        case StageId::GainOffsetKnee:
+            return std::make_unique<CImageProcFuncGainOffsetKnee>(driver);
         case StageId::BayerConversion:
             return std::make_unique<CBayerConversionFunc>(driver);
         case StageId::Mirror:
