@@ -3,6 +3,7 @@
 #include "imageproc/stages/BayerConversionFunc.h"
 #include "imageproc/stages/DefectivePixelsFunc.h"
 #include "imageproc/stages/ImageFormatConvertFunc.h"
+#include "imageproc/stages/ImageProcFuncChannelSplit.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
 #include "imageproc/stages/ImageRotateFunc.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
@@ -28,6 +29,8 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CImageProcFuncMirror>(driver);
         case StageId::SoftScaler:
             return std::make_unique<CSoftScalerFunc>(driver);
+        case StageId::ChannelSplit:
+            return std::make_unique<CImageProcFuncChannelSplit>(driver);
         case StageId::Rotation:
             return std::make_unique<CImageRotateFunc>(driver);
         case StageId::FormatConvert:
