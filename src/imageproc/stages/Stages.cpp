@@ -5,6 +5,7 @@
 #include "imageproc/stages/ImageFormatConvertFunc.h"
 #include "imageproc/stages/ImageProcFuncChannelSplit.h"
 #include "imageproc/stages/ImageProcFuncMirror.h"
+#include "imageproc/stages/ImageProcFuncWatermark.h"
 #include "imageproc/stages/ImageRotateFunc.h"
 #include "imageproc/stages/PixelCorrectionFunc.h"
 #include "imageproc/stages/SoftScalerFunc.h"
@@ -31,6 +32,8 @@ std::unique_ptr<CFuncObj> createStage(StageId id, CDriver* driver) {
             return std::make_unique<CSoftScalerFunc>(driver);
         case StageId::ChannelSplit:
             return std::make_unique<CImageProcFuncChannelSplit>(driver);
+        case StageId::Watermark:
+            return std::make_unique<CImageProcFuncWatermark>(driver);
         case StageId::Rotation:
             return std::make_unique<CImageRotateFunc>(driver);
         case StageId::FormatConvert:
