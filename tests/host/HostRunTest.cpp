@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "host/HostError.h"
@@ -91,6 +92,14 @@ TEST(HostRun, PasswordsAreNeverPrinted) {
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.out.str().find("secret99"), std::string::npos);
     EXPECT_NE(result.out.str().find("Password = ********"), std::string::npos);
+}
+
+TEST(HostRun, BytesArePrintedAsHexadecimalDigits) {
+    RunResult result;
+    run(result, oneCamera("KS000306"), {{ActionKind::Get, "BootupDescriptor"}});
+    ASSERT_EQ(result.error, "");
+    // The controller's boot header: the marker 0xC2, vendor, product and device number, and its configuration byte.
+    EXPECT_TRUE(std::regex_match(result.out.str(), std::regex("C2[0-9A-F]{14}\n"))) << result.out.str();
 }
 
 TEST(HostRun, CapturePrintsOneLineForEachFrame) {
