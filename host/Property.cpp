@@ -141,9 +141,30 @@ int Component::valueCount() const {
 }
 
 std::string Component::valueText(int index) const {
+    if ((flags() & CompFlag::Binary) != 0) {
+        return binaryText(index);
+    }
     return growingText(*this, [&](char* buffer, std::size_t* size) {
         return phReadValueText(m_handle, nullptr, buffer, size, index);
     });
+}
+
+// Bytes are shown as hexadecimal digits, two to a byte: as text they could be anything, even control characters.
+std::string Component::binaryText(int index) const {
+    const TaggedValue in = TaggedValue::ofInt(index);
+    const auto size = static_cast<std::size_t>(info(CompInfo::BinarySize, &in, 1).value.i);
+    std::vector<unsigned char> bytes(size);
+    if (size > 0) {
+        check(phReadBinary(m_handle, bytes.data(), bytes.size(), index), *this, "cannot read");
+    }
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(2 * size);
+    for (const unsigned char byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
 }
 
 std::vector<std::string> Component::valueTexts() const {

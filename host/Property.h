@@ -33,7 +33,8 @@ public:
     // "Camera/Expose_us"; empty when there is no such component.
     std::optional<Component> find(const std::string& path) const;
 
-    // Values as text: a dictionary name where there is one, else through the display format.
+    // Values as text: a dictionary name where there is one, hexadecimal digits for bytes, else through the display
+    // format.
     int valueCount() const;
     std::string valueText(int index = 0) const;
     std::vector<std::string> valueTexts() const;
@@ -52,6 +53,7 @@ public:
 
 private:
     ox::TaggedValue info(ox::CompInfo item, const ox::TaggedValue* in = nullptr, std::size_t inCount = 0) const;
+    std::string binaryText(int index) const;
 
     CompHandle m_handle;
 };

@@ -2,6 +2,8 @@
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -30,12 +32,21 @@ A PATH is looked up in the camera's device list (DeviceID), then in the setting 
 (Camera/Expose_us), then in the driver's data (Statistics/FrameCount, System/Camera/TransferSize).
 )";
 
+// The actions are flags too, but a run needs at least one of them.
+class HostFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string name) const override {
+        return "Usage: " + name + " [OPTIONS] ACTION...\n";
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using oxsphere::ActionKind;
     CLI::App app("oxsphere: runs the camera driver module with simulated cameras.", "oxsphere");
     app.footer(kExamples);
+    app.formatter(std::make_shared<HostFormatter>());
     app.get_formatter()->column_width(34);
 
     std::vector<std::string> cameras;
@@ -48,11 +59,17 @@ int main(int argc, char** argv) {
         ->type_name("TYPE[:SERIAL]");
     app.add_option("--device", options.device, "The camera to act on (default: the first)")->type_name("SERIAL");
     app.add_option("--scene", scene,
-                   "The sensor sees exactly these samples (8 or 10 bits), tiled from its origin, whatever the exposure "
-                   "and gain")
+                   "The sensor sees exactly these samples (8 or 10 bits, shifted to the depth in use), tiled from its "
+                   "origin, whatever the exposure and gain")
         ->type_name("FILE.pgm");
-    app.add_option("--trace", trace, "One line for each USB transfer (never EEPROM data)")->type_name("FILE");
-    app.add_option("--out", out, "Write each frame as frame-0000.png, ...")->type_name("DIR");
+    app.add_option("--trace", trace,
+                   "One line for each USB transfer: request, value, index, length, status and control data, but never "
+                   "EEPROM data")
+        ->type_name("FILE");
+    app.add_option(
+           "--out", out,
+           "Write each frame as frame-0000.png, ...; with --raw as frame-0000.raw, the image's bytes as delivered")
+        ->type_name("DIR");
     app.add_flag("--raw", options.raw, "With --out: write the image's bytes as delivered, as frame-0000.raw");
 
     std::vector<std::string> trees, gets, sets, calls, captures;
@@ -64,12 +81,14 @@ int main(int argc, char** argv) {
         {app.add_option("--tree", trees, "The components below PATH (\"/\" for all) with values, limits and choices")
              ->type_name("PATH"),
          ActionKind::Tree},
-        {app.add_option("--get", gets, "The value alone; several values joined by commas")->type_name("PATH"),
+        {app.add_option("--get", gets,
+                        "The value alone: its dictionary text if it has one, several values joined by commas")
+             ->type_name("PATH"),
          ActionKind::Get},
         {app.add_option("--set", sets, "A number, a text or a dictionary text; several joined by commas")
              ->type_name("PATH=VALUE"),
          ActionKind::Set},
-        {app.add_option("--call", calls, "Call a method, named with or without its signature; prints its result")
+        {app.add_option("--call", calls, "Call a method, named with or without its signature, and print its result")
              ->type_name("'PATH(ARG,...)'"),
          ActionKind::Call},
         {app.add_option("--capture", captures, "Capture N frames, keeping the request queue full")->type_name("N"),

@@ -159,6 +159,9 @@ void CKestrelFunc::InitExternalListAccess(CCompAccess driverDataEntry) {
         for (const auto& part : m_parts) {
             part->CreateIOLists(m_caDigitalIO);
         }
+        // A part may have had to create the list.
+        const CCompAccess created = driverDataEntry[static_cast<EntryIndex>(DriverDataEntry::IOSubSystem)];
+        m_caDigitalIO = created.compIsValid() ? created : CCompAccess::invalid();
         m_listsBound = true;
     } catch (const Eox& error) {
         if (LogMsgWriter* log = GetLogWriter()) {
@@ -323,12 +326,8 @@ void CKestrelFunc::ThreadResultForwarder() {
         if (GetNext() == nullptr || request == nullptr) {
             continue;
         }
-        // A stage that throws must not take the thread with it: its request ends as failed.
-        try {
-            GetNext()->Execute(request);
-        } catch (...) {
-            GetDriver()->FailRequest(request, std::current_exception());
-        }
+        // A stage that throws does not take the thread with it: its request ends as failed.
+        RunStages(request);
     }
 }
 

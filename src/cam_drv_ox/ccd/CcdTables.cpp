@@ -224,6 +224,25 @@ constexpr CcdType kAfeTypes[] = {
 const std::span<const CcdType> kPlainCcdTypes = kPlainTypes;
 const std::span<const CcdType> kAfeCcdTypes = kAfeTypes;
 
+void addCcdLimits(CSensorInterface& services, const CcdLimits& ccd) {
+    using namespace rows;
+    const int w = ccd.fullWidth;
+    const int h = ccd.fullHeight;
+    tailor(services,
+           {
+               floatLimits(CameraEntry::Gain_dB, {.value = 0.0, .min = ccd.minGain_dB, .max = 29.7, .step = 0.045}),
+               floatLimits(CameraEntry::Offset_pc, {.value = 0.0, .min = ccd.minOffset_pc, .max = 100.0, .step = 1.0}),
+               limits(CameraEntry::Expose_us, {.value = 20000, .min = 0, .max = 10000000, .step = 1}),
+               limits(CameraEntry::LineDelay_clk, {.value = 0, .min = 0, .max = 2000, .step = 10}),
+               limits(CameraEntry::OffsetAutoBlackLevel, {.value = 0, .min = 0, .max = 0, .step = 1})
+                   .when(ccd.pinsBlackLevel),
+               limits(CameraAoiEntry::W, {.value = w - 8, .min = 4, .max = w, .step = 4}),
+               limits(CameraAoiEntry::H, {.value = h - 8, .min = 2, .max = h, .step = 2}),
+               limits(CameraAoiEntry::X, {.value = 0, .min = 0, .max = w - 4, .step = 4}),
+               limits(CameraAoiEntry::Y, {.value = 0, .min = 0, .max = h - 2, .step = 2}),
+           });
+}
+
 void addCcdChoices(CSensorInterface& services, const CcdChoices& choices) {
     using namespace rows;
     tailor(services,

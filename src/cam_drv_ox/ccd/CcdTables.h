@@ -14,6 +14,18 @@ extern const std::span<const CcdType> kPlainCcdTypes;
 // The boards with a serially programmed front end.
 extern const std::span<const CcdType> kAfeCcdTypes;
 
+struct CcdLimits {
+    int fullWidth;
+    int fullHeight;
+    double minGain_dB;
+    double minOffset_pc;
+    // The black level of the automatic offset is not the user's to choose.
+    bool pinsBlackLevel;
+};
+
+// Gain, offset, exposure, line delay and the window, in this order.
+void addCcdLimits(CSensorInterface& services, const CcdLimits& limits);
+
 struct CcdChoices {
     bool color;
     // BinningV and BinningHV are offered on colour CCDs too.

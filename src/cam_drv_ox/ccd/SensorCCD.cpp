@@ -129,7 +129,6 @@ void CSensorCCD::write_front_end(std::uint32_t reg, std::uint32_t value) {
 std::uint32_t CSensorCCD::update_sensor() {
     const Lock lock(m_lock);
     update_digout();
-    std::uint32_t written = 0;
     constexpr UpdateGroup<CSensorCCD> kGroups[] = {
         {Update::Timing, &CSensorCCD::update_timing},
         {Update::Gain, &CSensorCCD::update_gain},
@@ -137,18 +136,7 @@ std::uint32_t CSensorCCD::update_sensor() {
         {Update::ChannelGains, &CSensorCCD::update_channel_gains},
         {Update::BitDepth, &CSensorCCD::update_fpga_mode_bit7},
     };
-    for (const auto& group : kGroups) {
-        if ((m_needUpdate & group.bits) != 0) {
-            (this->*group.write)();
-            m_needUpdate &= ~group.bits;
-            written |= group.reported;
-        }
-    }
-    if (m_needUpdate != 0) {
-        debug("unhandled update bits=0x%08x\n", m_needUpdate);
-    }
-    m_needUpdate = 0;
-    return written;
+    return run_ccd_groups(kGroups, "unhandled update bits=0x%08x\n", "CSensorCCD::update_sensor");
 }
 
 void CSensorCCD::program_front_end() {
@@ -222,20 +210,12 @@ void CSensorCCD::update_offset() {
 std::string CSensorCCD::create_properties(bool unrecommendedClocks, bool color) {
     create_offset_auto_black_speed_property(unrecommendedClocks, color);
     const int variant = ccd_type() != nullptr ? ccd_type()->variant : 0;
-    const int fullW = m_sensorWidth;
-    const int fullH = m_sensorHeight;
+    addCcdLimits(m_services, {.fullWidth = m_sensorWidth,
+                              .fullHeight = m_sensorHeight,
+                              .minGain_dB = -6.48,
+                              .minOffset_pc = -100.0,
+                              .pinsBlackLevel = false});
     using namespace rows;
-    tailor(m_services,
-           {
-               floatLimits(CameraEntry::Gain_dB, {.value = 0.0, .min = -6.48, .max = 29.7, .step = 0.045}),
-               floatLimits(CameraEntry::Offset_pc, {.value = 0.0, .min = -100.0, .max = 100.0, .step = 1.0}),
-               limits(CameraEntry::Expose_us, {.value = 20000, .min = 0, .max = 10000000, .step = 1}),
-               limits(CameraEntry::LineDelay_clk, {.value = 0, .min = 0, .max = 2000, .step = 10}),
-               limits(CameraAoiEntry::W, {.value = fullW - 8, .min = 4, .max = fullW, .step = 4}),
-               limits(CameraAoiEntry::H, {.value = fullH - 8, .min = 2, .max = fullH, .step = 2}),
-               limits(CameraAoiEntry::X, {.value = 0, .min = 0, .max = fullW - 4, .step = 4}),
-               limits(CameraAoiEntry::Y, {.value = 0, .min = 0, .max = fullH - 2, .step = 2}),
-           });
     addCcdChoices(m_services, {.color = color,
                                .allBinnings = variant == 3 || variant == 5,
                                .digoutTrigger = can_trigger_from_digout(),

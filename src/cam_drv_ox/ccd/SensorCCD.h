@@ -1,6 +1,6 @@
 // The CCD boards whose analog front end answers on the FPGA's bus at FpgaDevice::AnalogFrontEnd with 8-bit registers.
 // The FPGA reports which of five CCDs is fitted; the driver programs the timing generator, the front end's delays,
-// gain, offset and automatic black-level calibration.
+// gain, offset and automatic black-level calibration. Any thread may call it, as any CSensor.
 #pragma once
 
 #include <array>

@@ -168,34 +168,23 @@ void CSensorCCDAfe::start_ccd() {
 std::uint32_t CSensorCCDAfe::update_sensor() {
     const Lock lock(m_lock);
     update_digout();
-    std::uint32_t written = 0;
-    if ((m_needUpdate & Update::Timing) != 0) {
-        update_timing();
-        if ((m_needUpdate & Update::Clock) != 0 && m_pAfe != nullptr) {
-            m_pAfe->init_chip();
-        }
-        m_needUpdate &= ~static_cast<std::uint32_t>(Update::Timing);
-        written |= Update::Timing;
-    }
     constexpr UpdateGroup<CSensorCCDAfe> kGroups[] = {
+        {Update::Timing, &CSensorCCDAfe::update_timing_and_chip},
         {Update::Gain, &CSensorCCDAfe::update_gain},
         {Update::Offset, &CSensorCCDAfe::update_offset},
         {Update::ChannelGains, &CSensorCCDAfe::update_channel_gains},
         {Update::BitDepth, &CSensorCCDAfe::update_fpga_mode_bit7},
         {Update::Lut, &CSensorCCDAfe::update_lut_params},
     };
-    for (const auto& group : kGroups) {
-        if ((m_needUpdate & group.bits) != 0) {
-            (this->*group.write)();
-            m_needUpdate &= ~group.bits;
-            written |= group.reported;
-        }
+    return run_ccd_groups(kGroups, "%s: Unhandled update bits=0x%08x\n", "ox::CSensorCCDAfe::update_sensor");
+}
+
+// A new pixel clock needs the chip started again.
+void CSensorCCDAfe::update_timing_and_chip() {
+    update_timing();
+    if ((m_needUpdate & Update::Clock) != 0 && m_pAfe != nullptr) {
+        m_pAfe->init_chip();
     }
-    if (m_needUpdate != 0) {
-        debug("%s: Unhandled update bits=0x%08x\n", "ox::CSensorCCDAfe::update_sensor", m_needUpdate);
-    }
-    m_needUpdate = 0;
-    return written;
 }
 
 void CSensorCCDAfe::update_gain() {
@@ -312,20 +301,12 @@ void CSensorCCDAfe::program_front_end() {
 std::string CSensorCCDAfe::create_properties(bool unrecommendedClocks, bool color) {
     create_offset_auto_black_speed_property(unrecommendedClocks, color);
     const int code = ccd_type() != nullptr ? ccd_type()->code : 0;
-    const int fullW = m_sensorWidth;
-    const int fullH = m_sensorHeight;
+    addCcdLimits(m_services, {.fullWidth = m_sensorWidth,
+                              .fullHeight = m_sensorHeight,
+                              .minGain_dB = -9.0,
+                              .minOffset_pc = 0.0,
+                              .pinsBlackLevel = true});
     using namespace rows;
-    tailor(m_services, {
-                           floatLimits(CameraEntry::Gain_dB, {.value = 0.0, .min = -9.0, .max = 29.7, .step = 0.045}),
-                           floatLimits(CameraEntry::Offset_pc, {.value = 0.0, .min = 0.0, .max = 100.0, .step = 1.0}),
-                           limits(CameraEntry::Expose_us, {.value = 20000, .min = 0, .max = 10000000, .step = 1}),
-                           limits(CameraEntry::LineDelay_clk, {.value = 0, .min = 0, .max = 2000, .step = 10}),
-                           limits(CameraEntry::OffsetAutoBlackLevel, {.value = 0, .min = 0, .max = 0, .step = 1}),
-                           limits(CameraAoiEntry::W, {.value = fullW - 8, .min = 4, .max = fullW, .step = 4}),
-                           limits(CameraAoiEntry::H, {.value = fullH - 8, .min = 2, .max = fullH, .step = 2}),
-                           limits(CameraAoiEntry::X, {.value = 0, .min = 0, .max = fullW - 4, .step = 4}),
-                           limits(CameraAoiEntry::Y, {.value = 0, .min = 0, .max = fullH - 2, .step = 2}),
-                       });
     addCcdChoices(m_services, {.color = color,
                                .allBinnings = code == 12 || code == 11,
                                .digoutTrigger = can_trigger_from_digout(),

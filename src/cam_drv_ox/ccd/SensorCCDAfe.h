@@ -1,6 +1,6 @@
 // The X-type CCD boards, whose front end is programmed word by word over the FPGA's serial bridge. Like CSensorCCD it
 // learns the CCD from the FPGA and programs the timing generator; it also keeps per pixel clock the front end's edge
-// positions and drive strengths.
+// positions and drive strengths. Any thread may call it, as any CSensor; the chip model is called only from inside.
 #pragma once
 
 #include <array>
@@ -43,6 +43,7 @@ private:
     void program_front_end() override;
     std::string create_properties(bool unrecommendedClocks, bool color) override;
 
+    void update_timing_and_chip();
     void update_gain();
     void update_offset();
     // Lowers a clock above 40000 kHz to it, and answers the row of the edge tables.

@@ -15,10 +15,8 @@ namespace {
 
 // The bits of a timing word beside its count.
 struct Word {
-    static constexpr std::uint32_t Extra = 0x2000;
     static constexpr std::uint32_t WaitLow = 0x8000;
     static constexpr std::uint32_t WaitHigh = 0xC000;
-    static constexpr std::uint32_t BlockStart = 0x10000;
     static constexpr std::uint32_t End = 0x20000;
     static constexpr std::uint32_t Jump = 0x375C0000;
     static constexpr std::uint32_t NoLineStart = 0x20000000;  // cleared in one line-start word of a readout line
@@ -196,21 +194,10 @@ TransferSequence transferSequence(CcdTransfer transfer, bool doubleTransfer) {
     return {0x37580000, 0, {}};
 }
 
-constexpr int kClockIndexCount = 5;
-
 }  // namespace
 
 CSensorCCDBase::CSensorCCDBase(CSensorInterface* services, const CcdStyle& style)
     : CSensorFPGA(services), m_style(style) {}
-
-template <class... Values>
-void CSensorCCDBase::log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const {
-    if (std::strncmp(format, "%s", 2) == 0) {
-        m_services.log_message(level, format, origin, values...);
-    } else {
-        m_services.log_message(level, format, values...);
-    }
-}
 
 // ---- Bringing the CCD up
 

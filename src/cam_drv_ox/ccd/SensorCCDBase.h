@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "cam_drv_ox/SensorFPGA.h"
@@ -116,8 +117,15 @@ protected:
 
     CSensorCCDBase(CSensorInterface* services, const CcdStyle& style);
 
+    // A format that begins with "%s" gets the origin first.
     template <class... Values>
-    void log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const;
+    void log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const {
+        if (std::strncmp(format, "%s", 2) == 0) {
+            m_services.log_message(level, format, origin, values...);
+        } else {
+            m_services.log_message(level, format, values...);
+        }
+    }
 
     // Loads the FPGA, finds the CCD, and starts it; 0, -3 for a CCD that the driver does not know, or the result of
     // the control register's write.
@@ -140,6 +148,24 @@ protected:
     virtual void program_front_end() = 0;
     // Writes the timing groups, and keeps them marked when the program cannot be built.
     void update_timing();
+    // Runs the groups that have a bit marked, in their order; logs and drops the bits of no group.
+    template <class Sensor, std::size_t Count>
+    std::uint32_t run_ccd_groups(const UpdateGroup<Sensor> (&groups)[Count], const char* unhandledLog,
+                                 const char* origin) {
+        std::uint32_t written = 0;
+        for (const UpdateGroup<Sensor>& group : groups) {
+            if ((m_needUpdate & group.bits) != 0) {
+                (static_cast<Sensor*>(this)->*group.write)();
+                m_needUpdate &= ~group.bits;
+                written |= group.reported;
+            }
+        }
+        if (m_needUpdate != 0) {
+            log_as(SensorLogLevel::Debug, unhandledLog, origin, m_needUpdate);
+        }
+        m_needUpdate = 0;
+        return written;
+    }
 
     int ccd_add_line(int index, int first, int repeat, std::uint32_t all, std::uint32_t firstGroup, std::uint32_t flags,
                      std::uint32_t last, int extra, const CcdBlock& block, int scale, bool useOverride);

@@ -48,8 +48,6 @@ constexpr std::uint16_t kManualBlackLevel = 0x8000;
 constexpr int kAutoExposure = 0x01;
 
 // FpgaAddress::SensorSignals
-constexpr std::uint8_t kSensorSignals = 0x97;
-constexpr std::uint8_t kCmosBoardSignal = 0x40;
 constexpr std::uint8_t kSensorFamily = 3;
 constexpr std::uint8_t kFlashStandard = 0x42;
 constexpr std::uint8_t kFlashVSync = 0x04;
@@ -60,16 +58,6 @@ struct AnalogStep {
     double divisor;
 };
 constexpr AnalogStep kAnalogSteps[] = {{8.0, 3, 8.0}, {4.0, 2, 4.0}, {2.0, 1, 2.0}, {0.0, 0, 1.0}};
-
-struct ChipPattern {
-    TestMode mode;
-    int code;
-};
-constexpr ChipPattern kChipPatterns[] = {
-    {TestMode::FirstChipPattern, 2},
-    {TestMode{21}, 0x100},
-    {TestMode{22}, 3},
-};
 
 struct AutoControlSetting {
     std::uint32_t reg;
@@ -205,18 +193,8 @@ void CSensorA1000::update_exposure() {
 void CSensorA1000::update_trigger_and_clock() {
     program_timing_ram();
     write_clock_code();
-    // The chip's own patterns, which the "Camera" list does not know of.
-    for (const auto& [text, mode] :
-         {std::pair{"Color field", 16}, {"Walking 1s", 21}, {"Fade to grey color test pattern", 22}}) {
-        m_services.setPropIEnum_Camera("", entryName(CameraEntry::TestMode), text, mode);
-    }
-    const auto* pattern = std::ranges::find(kChipPatterns, m_testMode, &ChipPattern::mode);
-    set_i2c_reg_cached(Reg::TestPattern, pattern != std::end(kChipPatterns) ? pattern->code : 0);
-    write_fpga_test_pattern();
-
-    const bool activeLow = m_triggerMode == TriggerMode::OnLowLevel || m_triggerMode == TriggerMode::OnFallingEdge;
-    write_fpga_byte(FpgaAddress::SensorSignals,
-                    kSensorSignals | (activeLow ? kInvertTrigger : 0) | (is_cmos_board() ? kCmosBoardSignal : 0));
+    write_chip_test_pattern(Reg::TestPattern);
+    write_sensor_signals(true);
     write_fpga_byte(FpgaAddress::SensorFamily, kSensorFamily);
     const bool slowClock = std::ranges::count(std::initializer_list{6000, 8000, 10000, 12000, 20000}, m_valIclock) != 0;
     write_fpga_byte(FpgaAddress::ClockPhase, slowClock ? 2 : 1);

@@ -14,6 +14,30 @@
 
 namespace ox {
 
+// The board that both chips sit on, for a chip of `height` rows.
+constexpr CmosChip a1000Chip(const char* driverName, int height, std::span<const std::uint16_t> identities,
+                             bool pulsesResetAtStartUp, const CmosLogTexts& log) {
+    return {
+        .driverName = driverName,
+        .width = 1280,
+        .height = height,
+        .windowRule = {.columnStep = 2, .minWidth = 16, .minHeight = 2},
+        .maxBinningFactor = 2,
+        .capabilities = SensorCaps::Exposure | SensorCaps::Gain | SensorCaps::Offset | SensorCaps::OffsetAuto |
+                        SensorCaps::Binning | SensorCaps::Flash | SensorCaps::AutoControlAOI,
+        .device = 0x20 | CSensorInterface::kWideSubAddress,
+        .access = RegisterAccess::LowByteFromNext,
+        .cachedRegisters = 16383,
+        .identityRegister = 0x3000,
+        .identities = identities,
+        .sensorSignals = 0x97,
+        .pulsesResetAtStartUp = pulsesResetAtStartUp,
+        .sensorFamily = 3,
+        .has27MHzClock = true,
+        .log = log,
+    };
+}
+
 // What sets the two boards apart, outside their start-up.
 struct A1000Traits {
     CmosChip chip;

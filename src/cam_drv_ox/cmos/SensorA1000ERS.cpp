@@ -11,34 +11,15 @@ constexpr std::uint16_t kChipVersion = 0x2400;
 constexpr std::uint16_t kVersions[] = {kChipVersion};
 
 constexpr A1000Traits kTraits = {
-    .chip =
-        {
-            .driverName = "CSensorA1000ERS",
-            .width = 1280,
-            .height = 964,
-            .windowRule = {.columnStep = 2, .minWidth = 16, .minHeight = 2},
-            .maxBinningFactor = 2,
-            .capabilities = SensorCaps::Exposure | SensorCaps::Gain | SensorCaps::Offset | SensorCaps::OffsetAuto |
-                            SensorCaps::Binning | SensorCaps::Flash | SensorCaps::AutoControlAOI,
-            .device = 0x20 | CSensorInterface::kWideSubAddress,
-            .access = RegisterAccess::LowByteFromNext,
-            .cachedRegisters = 16383,
-            .identityRegister = 0x3000,
-            .identities = kVersions,
-            .sensorSignals = 0x97,
-            .pulsesResetAtStartUp = true,
-            .sensorFamily = 3,
-            .has27MHzClock = true,
-            .log =
-                {
-                    .initBegin = "%s:\n",
-                    .identity = "%s: A1000ERS_DEVID=0x%04x \n",
-                    .notFound = "%s: A1000ERS NOT found (%d,0x%04x).\n",
-                    .windowAsked = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
-                    .windowAdjusted = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
-                    .writeNotAcknowledged = "%s: i2c error: %i\n",
-                },
-        },
+    .chip = a1000Chip("CSensorA1000ERS", 964, kVersions, true,
+                      CmosLogTexts{
+                          .initBegin = "%s:\n",
+                          .identity = "%s: A1000ERS_DEVID=0x%04x \n",
+                          .notFound = "%s: A1000ERS NOT found (%d,0x%04x).\n",
+                          .windowAsked = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
+                          .windowAdjusted = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
+                          .writeNotAcknowledged = "%s: i2c error: %i\n",
+                      }),
     .shutterWidthLog = "%s: A1000ERS_SHUTTER_WIDTH %i %i (res %i)\n",
     .windowAgainLog = "%s: m_valItop %i m_valIleft %i height %i width %i.\n",
     .automaticOffsetLog = "%s: set auomatic blacklevel calibration on\n",

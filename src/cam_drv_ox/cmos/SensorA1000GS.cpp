@@ -9,31 +9,13 @@ constexpr std::uint16_t kChipVersion = 0x2401;
 constexpr std::uint16_t kVersions[] = {kChipVersion};
 
 constexpr A1000Traits kTraits = {
-    .chip =
-        {
-            .driverName = "CSensorA1000GS",
-            .width = 1280,
-            .height = 960,
-            .windowRule = {.columnStep = 2, .minWidth = 16, .minHeight = 2},
-            .maxBinningFactor = 2,
-            .capabilities = SensorCaps::Exposure | SensorCaps::Gain | SensorCaps::Offset | SensorCaps::OffsetAuto |
-                            SensorCaps::Binning | SensorCaps::Flash | SensorCaps::AutoControlAOI,
-            .device = 0x20 | CSensorInterface::kWideSubAddress,
-            .access = RegisterAccess::LowByteFromNext,
-            .cachedRegisters = 16383,
-            .identityRegister = 0x3000,
-            .identities = kVersions,
-            .sensorSignals = 0x97,
-            .sensorFamily = 3,
-            .has27MHzClock = true,
-            .log =
-                {
-                    .identity = "%s: A1000GS_DEVID=0x%04x \n",
-                    .notFound = "%s: A1000GS NOT found (%d,0x%04x).\n",
-                    .windowAsked = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
-                    .windowAdjusted = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
-                },
-        },
+    .chip = a1000Chip("CSensorA1000GS", 960, kVersions, false,
+                      CmosLogTexts{
+                          .identity = "%s: A1000GS_DEVID=0x%04x \n",
+                          .notFound = "%s: A1000GS NOT found (%d,0x%04x).\n",
+                          .windowAsked = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
+                          .windowAdjusted = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
+                      }),
     .shutterWidthLog = "%s: A1000GS_SHUTTER_WIDTH %i %i (res %i)\n",
     .windowAgainLog = "%s: m_valItop %i m_valIleft %i height %i width %i \n",
     .automaticOffsetLog = "%s: set automatic blacklevel calibration on\n",

@@ -1,5 +1,7 @@
 #include "cam_drv_ox/cmos/SensorCMOS.h"
 
+#include "cam_drv_ox/CameraEntries.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -247,6 +249,30 @@ void CSensorCMOS::write_clock_code() {
 
 void CSensorCMOS::write_trigger_routing(bool externalTrigger) {
     write_fpga_byte(FpgaAddress::TriggerRouting, flash_output_bits() | (externalTrigger ? trigger_source_code() : 0));
+}
+
+void CSensorCMOS::write_sensor_signals(bool tellsCmosBoard) {
+    constexpr std::uint8_t kCmosBoard = 0x40;
+    const bool activeLow = m_triggerMode == TriggerMode::OnLowLevel || m_triggerMode == TriggerMode::OnFallingEdge;
+    write_fpga_byte(FpgaAddress::SensorSignals, m_chip.sensorSignals | (activeLow ? kInvertTrigger : 0) |
+                                                    (tellsCmosBoard && is_cmos_board() ? kCmosBoard : 0));
+}
+
+void CSensorCMOS::write_chip_test_pattern(std::uint32_t patternRegister) {
+    constexpr struct {
+        int mode;
+        const char* name;
+        int code;
+    } kPatterns[] = {{16, "Color field", 2}, {21, "Walking 1s", 0x100}, {22, "Fade to grey color test pattern", 3}};
+    int code = 0;
+    for (const auto& pattern : kPatterns) {
+        m_services.setPropIEnum_Camera("", entryName(CameraEntry::TestMode), pattern.name, pattern.mode);
+        if (static_cast<int>(m_testMode) == pattern.mode) {
+            code = pattern.code;
+        }
+    }
+    set_i2c_reg_cached(patternRegister, code);
+    write_fpga_test_pattern();
 }
 
 SensorWindow CSensorCMOS::auto_control_area() const {

@@ -93,6 +93,12 @@ protected:
     void write_clock_code();
     // For the modes in which the chip runs by itself or is started by software, pass false.
     void write_trigger_routing(bool externalTrigger);
+    // FpgaAddress::SensorSignals: the chip's signals, the trigger's polarity and, where the FPGA is told so, the kind
+    // of board.
+    void write_sensor_signals(bool tellsCmosBoard);
+    // For the chips whose own test patterns are 16, 21 and 22: offers them in the "Camera" list, writes the chip's
+    // pattern into `patternRegister` and sets the FPGA's.
+    void write_chip_test_pattern(std::uint32_t patternRegister);
 
     double clock_period_us() const { return 1.0 / (m_valIclock / 1000.0); }
     // The area that the chip's own exposure and gain control is to measure, within the window.

@@ -120,8 +120,6 @@ constexpr unsigned kPllSettle_ms = 250;
 constexpr unsigned kSettle_ms = 200;
 
 // FPGA
-constexpr std::uint8_t kSensorSignals = 0x97;
-constexpr std::uint8_t kCmosBoardSignal = 0x40;
 constexpr std::uint8_t kFlashStandard = 0x42;
 constexpr std::uint8_t kFlashVSync = 0x04;
 constexpr std::uint8_t kStartClockCode = 0x30;
@@ -137,12 +135,6 @@ constexpr CoarseGain kCoarseGains[] = {
 // The fine gain counts in 64ths above the coarse step.
 constexpr int kFineUnit = 64;
 constexpr double kGreyChannelBoost = 1.3;
-
-struct ChipPattern {
-    TestMode mode;
-    int code;
-};
-constexpr ChipPattern kChipPatterns[] = {{TestMode::FirstChipPattern, 2}, {TestMode{21}, 0x100}, {TestMode{22}, 3}};
 
 }  // namespace
 
@@ -452,18 +444,8 @@ void CSensorMT9J003::scale_half_res_scaler(bool grey) {
 
 void CSensorMT9J003::update_trigger_and_clock() {
     program_timing_ram();
-    // The chip's own patterns, which the "Camera" list does not know of.
-    for (const auto& [text, mode] :
-         {std::pair{"Color field", 16}, {"Walking 1s", 21}, {"Fade to grey color test pattern", 22}}) {
-        m_services.setPropIEnum_Camera("", entryName(CameraEntry::TestMode), text, mode);
-    }
-    const auto* pattern = std::ranges::find(kChipPatterns, m_testMode, &ChipPattern::mode);
-    set_i2c_reg_cached(Reg::TestPattern, pattern != std::end(kChipPatterns) ? pattern->code : 0);
-    write_fpga_test_pattern();
-
-    const bool activeLow = m_triggerMode == TriggerMode::OnLowLevel || m_triggerMode == TriggerMode::OnFallingEdge;
-    write_fpga_byte(FpgaAddress::SensorSignals,
-                    kSensorSignals | (activeLow ? kInvertTrigger : 0) | (is_cmos_board() ? kCmosBoardSignal : 0));
+    write_chip_test_pattern(Reg::TestPattern);
+    write_sensor_signals(true);
     write_fpga_byte(FpgaAddress::SensorFamily, kChip.sensorFamily);
     write_fpga_byte(FpgaAddress::ClockPhase, 3);  // whatever the pixel clock: the chip makes its own
     write_trigger_routing(m_triggerMode != TriggerMode::Continuous && m_triggerMode != TriggerMode::OnDemand);

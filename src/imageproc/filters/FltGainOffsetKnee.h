@@ -1,18 +1,23 @@
-// The pixel routines of the gain, offset and knee filter, which the Bayer filter also uses for its white balance.
-// Each changes an image in place by per-channel constants: offsets in counts of the image's range, and gains in
-// steps of 1/16. Results saturate at the limits of the sample type, and 16-bit results are then clipped to the
-// largest value of the image's depth. Any thread may call them, on different images at a time. All throw
-// EImageProcessing when a primitive fails.
+// The filter that shifts every channel of an image by a master offset and an offset of its own, both in percent of
+// full scale, and multiplies it by its gain, in place. It has no knee curve. Its stage sets the values while it
+// prepares a request, and the filter runs on the thread that delivers the same request's image.
+//
+// Its pixel routines, which the Bayer filter also uses for its white balance, each change an image in place by
+// per-channel constants: offsets in counts of the image's range, and gains in steps of 1/16. Results saturate at the
+// limits of the sample type, and 16-bit results are then clipped to the largest value of the image's depth. Any
+// thread may call them, on different images at a time. All throw EImageProcessing when a primitive fails.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "driverbase/image/ImageLayout.h"
+#include "foundation/UsageInfo.h"
+#include "imageproc/filters/FltBase.h"
 
 namespace ox {
 
-class CFltGainOffsetKnee {
+class CFltGainOffsetKnee final : public CFltBase {
 public:
     // Offset by channel: 0 grey, red or Y; 1 green or U, or the green of a mosaic's red lines; 2 blue or V; 3 the
     // green of a mosaic's blue lines.
@@ -20,6 +25,23 @@ public:
     using ChannelGains = std::array<double, 4>;
     // Where the constant of channel c goes in a pixel of three samples: {2, 1, 0} for blue-first memory.
     using ChannelMapping = std::array<int, 3>;
+
+    CFltGainOffsetKnee();
+
+    bool HasWork() const override { return false; }
+
+    void SetGains(const ChannelGains& gains) { m_gain = gains; }
+    // In percent of the largest value of the image's depth.
+    void SetOffsets(double masterOffset_pc, const std::array<double, 4>& offsets_pc) {
+        m_masterOffset_pc = masterOffset_pc;
+        m_offset_pc = offsets_pc;
+    }
+    const ChannelGains& GetGains() const { return m_gain; }
+    double GetMasterOffset() const { return m_masterOffset_pc; }
+    const std::array<double, 4>& GetOffsets() const { return m_offset_pc; }
+
+    // A percentage of full scale in counts, truncated toward zero.
+    static int OffsetCounts(int max, double percent);
 
     // Offsets of one value, or of one for each sample of a group of four (4:2:2 pixel pairs, four Bayer pixels of
     // a line). `samplesPerLine` need not be a multiple of four; the samples left over take the constants in order.
@@ -84,6 +106,15 @@ public:
     static void ApplyGainOffsetScalar_Bayer(std::uint8_t* data, int pitch, int height, int width, int parity,
                                             const std::array<double, 4>& gains, int masterOffset,
                                             const std::array<int, 4>& offsets, int bits);
+
+private:
+    CImageLayout2D* DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) override;
+
+    ChannelGains m_gain{1.0, 1.0, 1.0, 1.0};
+    double m_masterOffset_pc = 0.0;
+    std::array<double, 4> m_offset_pc{};
+
+    USAGE(CFltGainOffsetKnee)
 };
 
 }  // namespace ox

@@ -65,9 +65,7 @@ void CFltPixelCorrectionBase::SumCorrectionData(CImageLayout2D* image, CDriver* 
         PrepareCorrectionLayout(image, driver);
         std::memset(correction.GetDataPtr(), 0, correction.GetSize());
         // The calibrated area is that of the first image; a correction image of another calibration has gone.
-        for (int key = CImageLayout2D::baBayerMosaicParity; key <= CImageLayout2D::baSingleLineCorrection; ++key) {
-            correction.RemoveAttribute(static_cast<CImageLayout2D::TBufferAttribute>(key));
-        }
+        removeAllAttributes(correction);
         correction.SetAttribute(CImageLayout2D::baOffsetX, image->GetAttributeOr(CImageLayout2D::baOffsetX, 0));
         correction.SetAttribute(CImageLayout2D::baOffsetY, image->GetAttributeOr(CImageLayout2D::baOffsetY, 0));
         m_pCorrection->summedFrames = 0;

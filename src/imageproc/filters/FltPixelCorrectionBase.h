@@ -41,6 +41,12 @@ inline bool isBayerParity(int parity) {
     return parity >= bmpGreenRed && parity <= bmpGreenBlue;
 }
 
+inline void removeAllAttributes(CImageLayout2D& layout) {
+    for (int key = CImageLayout2D::baBayerMosaicParity; key <= CImageLayout2D::baSingleLineCorrection; ++key) {
+        layout.RemoveAttribute(static_cast<CImageLayout2D::TBufferAttribute>(key));
+    }
+}
+
 class CFltPixelCorrectionBase : public CFltBase {
 public:
     enum Mode : int {

@@ -25,15 +25,20 @@ enum StoredField : std::size_t { Width = 0, Height = 4, Format = 8, AttributeCou
 // No sensor of this family comes near it; a larger record is damaged.
 constexpr std::uint32_t kMaxStoredSide = 1U << 15;
 
+// The stage's name in its log lines, with the invalid characters of a log replaced.
 template <class Filter>
-const char* prepareOrigin();
+const char* stageName();
 template <>
-const char* prepareOrigin<CFltDarkCurrent>() {
-    return "ox::CPixelCorrectionFunc<class ox::CFltDarkCurrent,short,int>::Prepare";
+const char* stageName<CFltDarkCurrent>() {
+    return "ox::CPixelCorrectionFunc<class ox::CFltDarkCurrent,short,int>";
 }
 template <>
-const char* prepareOrigin<CFltFlatField>() {
-    return "ox::CPixelCorrectionFunc<class ox::CFltFlatField,unsigned short,unsigned int>::Prepare";
+const char* stageName<CFltFlatField>() {
+    return "ox::CPixelCorrectionFunc<class ox::CFltFlatField,unsigned short,unsigned int>";
+}
+template <class Filter>
+std::string logOrigin(const char* method) {
+    return LogMsgWriter::replaceInvalidLogChars(std::string(stageName<Filter>()) + "::" + method, '#');
 }
 
 }  // namespace
@@ -86,8 +91,7 @@ int CPixelCorrectionFunc<Filter, StoredSample, Value>::Prepare(CProcHead* reques
     if (mode == PixelCorrectionMode::Calibrate) {
         if (!data.filter.IsFormatSupported(arriving)) {
             LogMsgWriter* log = GetLogWriter();
-            log->writeError("%s: Format %s is not supported by filter %s.\n",
-                            LogMsgWriter::replaceInvalidLogChars(prepareOrigin<Filter>(), '#').c_str(),
+            log->writeError("%s: Format %s is not supported by filter %s.\n", logOrigin<Filter>("Prepare").c_str(),
                             CImageLayout2D::GetPixelFormatAsString(arriving),
                             LogMsgWriter::replaceInvalidLogChars(data.filter.GetName(), '#').c_str());
             return Result::InvalidInput;
@@ -112,8 +116,9 @@ std::pair<int, bool> CPixelCorrectionFunc<Filter, StoredSample, Value>::NextCali
     int filterMode = CFltPixelCorrectionBase::AddFrame;
     bool last = false;
     if (m_calibrationCountdown == -1) {
-        m_calibrationImageCount = settings[PixelCorrectionEntry::CalibrationImageCount].propReadI();
-        m_calibrationCountdown = m_calibrationImageCount - 1;
+        const int count = settings[PixelCorrectionEntry::CalibrationImageCount].propReadI();
+        m_calibrationImageCount = count;
+        m_calibrationCountdown = count - 1;
         filterMode = CFltPixelCorrectionBase::ResetAndAddFrame;
         // A calibration over one image ends with its first.
         last = m_calibrationCountdown <= 0;
@@ -171,9 +176,7 @@ void CPixelCorrectionFunc<Filter, StoredSample, Value>::ReloadData() {
     correction.UnlockBuffer();
     correction.DetachBuffer();
     correction.Allocate(ibpfMono32, 0, 0);
-    for (int key = CImageLayout2D::baBayerMosaicParity; key <= CImageLayout2D::baSingleLineCorrection; ++key) {
-        correction.RemoveAttribute(static_cast<CImageLayout2D::TBufferAttribute>(key));
-    }
+    removeAllAttributes(correction);
     if (payload == nullptr) {
         return;
     }
@@ -199,8 +202,7 @@ void CPixelCorrectionFunc<Filter, StoredSample, Value>::LoadStoredImage(const st
     const std::uint64_t samples = headValid ? std::uint64_t{*width} * *height : 0;
     if (!headValid || samples * sizeof(StoredSample) > size - CFltPixelCorrectionBase::kStoredHeadSize) {
         GetLogWriter()->writeError("%s: The stored correction data are damaged (%d bytes) and are not used.\n",
-                                   LogMsgWriter::replaceInvalidLogChars(prepareOrigin<Filter>(), '#').c_str(),
-                                   static_cast<int>(size));
+                                   logOrigin<Filter>("LoadCorrectionData").c_str(), static_cast<int>(size));
         return;
     }
     CImageLayout2D& correction = m_correction.layout;

@@ -4,6 +4,7 @@
 // application's thread, Execute on the thread that delivers the image; the correction image is used under its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -55,7 +56,7 @@ private:
     SharedCorrectionImage m_correction;
     std::mutex m_calibrationLock;  // the countdown, for requests prepared on several threads
     int m_calibrationCountdown = -1;
-    int m_calibrationImageCount = -1;
+    std::atomic<int> m_calibrationImageCount = -1;  // read where the last image is finished
 };
 
 using CDarkCurrentFunc = CPixelCorrectionFunc<CFltDarkCurrent, std::int16_t, std::int32_t>;

@@ -157,6 +157,16 @@ TEST(CcdAfeTimingProgram, ReadsEveryRowAndTheDummyLineHasNoPixels) {
     }
 }
 
+TEST(CcdAfeTimingProgram, TheLargestCcdSplitsTheLineStartOfReadoutLines) {
+    AfeBoard board(0x1C);
+    board.update();
+    const auto words = board.sensor.built_program();
+    // B0 = 3 begins every line with the same word; a readout line then splits its B2 = 43.
+    const std::uint32_t pair[] = {0x37C80003u, 39 | 0x17C80000u};
+    EXPECT_FALSE(std::ranges::search(words, pair).empty());
+    EXPECT_NE(std::ranges::find(words, 43 | 0x37C80000u), words.end());
+}
+
 TEST(CcdAfeProperties, FitTheCcd) {
     AfeBoard board(0x1B);
     board.sensor.create_lut_properties(false, true);

@@ -247,6 +247,76 @@ TEST(CcdTimingProgram, WritesTheFrontEndDelaysOfTheClock) {
     EXPECT_EQ(board.camera.recorded(Kind::Register), (Writes{{48, 0}, {52, 15 | 0 << 4}}));
 }
 
+bool holds(std::span<const std::uint32_t> words, std::uint32_t word) {
+    return std::ranges::find(words, word) != words.end();
+}
+
+TEST(CcdTimingProgram, TheOverrideTableReplacesFieldsAndDividesTheTransfer) {
+    PlainBoard board(0x1F);
+    board.sensor.set_clock(24000);
+    board.sensor.set_expose(400000);  // long lines, from slot 1
+    std::vector<int> pars(24, 0);
+    pars[10] = 2;
+    pars[11] = 100;  // field 0
+    pars[13] = 101;  // field 2
+    board.sensor.set_timing_pars(pars);
+    board.update();
+    auto words = board.sensor.built_program();
+    EXPECT_TRUE(holds(words, 0x80000000u | 0x37580000u | 100u));
+    EXPECT_TRUE(holds(words, 0x80000000u | 0x37580000u | 101u));
+    EXPECT_TRUE(holds(words, 0x80000000u | 0x37480000u | 899u));  // divisor 1
+
+    pars[10] = -4;
+    board.sensor.set_timing_pars(pars);
+    board.update();
+    words = board.sensor.built_program();
+    EXPECT_TRUE(holds(words, 0x80000000u | 0x37480000u | 899u / 4));
+}
+
+TEST(CcdTimingProgram, HeaderWordsFollowTheFooterValue) {
+    const std::pair<std::uint32_t, std::vector<std::uint32_t>> cases[] = {
+        {0, {}},
+        {512, {511 | 0x6EC40000u}},
+        {100, {99 | 0x6EC40000u, 0x6EC60020u, 0x2EC60002u}},
+    };
+    for (const auto& [value, header] : cases) {
+        PlainBoard board(0x1F);
+        board.sensor.set_footer(value, 16);
+        board.update();
+        std::vector<std::uint32_t> found;
+        for (const std::uint32_t word : board.sensor.built_program()) {
+            if ((word & 0xBFFF0000) == 0x2EC40000 || (word & 0xFFFF0000) == 0x6EC60000 || word == 0x2EC60002u) {
+                found.push_back(word);
+            }
+        }
+        EXPECT_EQ(found, header) << value;
+        EXPECT_TRUE(holds(board.sensor.built_program(), 16 | 0x66C40000u));
+    }
+}
+
+TEST(CcdTimingProgram, OldFpgasGetNoBinningAndAShortStart) {
+    PlainBoard eleven(0x1F, 11);
+    eleven.sensor.set_binning(1, 0, 0);
+    eleven.sensor.set_binning_mode(ReadoutMode::Binned);
+    eleven.update();
+    EXPECT_TRUE(eleven.camera.writtenTo(56).empty());
+
+    PlainBoard first(0x1F, 1);
+    first.setWindow(0, 0, 640, 480);
+    const CcdProgram program = first.update();
+    EXPECT_EQ(first.sensor.built_program()[0], 0x37580000u);
+    EXPECT_EQ(program.jumpTarget, 0);
+    EXPECT_EQ(program.rows, 480);
+}
+
+TEST(CcdTimingProgram, TheLineTimeOfTheSmallCcd) {
+    PlainBoard board(0x1F);
+    board.sensor.set_clock(24000);
+    board.update();
+    // 781 clocks in slot 0, less its unemitted field beyond two.
+    EXPECT_TRUE(board.camera.logged("hclks=772, htime=32.166667"));
+}
+
 TEST(CcdProperties, FitTheCcd) {
     PlainBoard board(0x1B);
     const std::string description = board.sensor.create_lut_properties(false, true);

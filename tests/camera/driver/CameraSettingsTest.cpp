@@ -15,6 +15,18 @@ protected:
     CCompAccess camera = find(open.base(), "Camera");
 };
 
+TEST_F(CameraSettings, ANewSettingStartsFromTheDefaults) {
+    const CCompAccess other = find(open.driver->createSettingFromBase("Other", "Base"), "Camera");
+    EXPECT_EQ(find(other, "Gain_dB").propReadF(), 0.0);
+    EXPECT_EQ(find(other, "Offset_pc").propReadF(), 0.0);
+    EXPECT_EQ(text(other, "OffsetAutoCalibration"), "On");
+    EXPECT_EQ(text(other, "TriggerMode"), "Continuous");
+    EXPECT_EQ(find(other, "Framerate_Hz").propReadF(), 50.0);
+    EXPECT_EQ(find(other, "ImageRequestTimeout_ms").propReadI(), 2000);
+    EXPECT_EQ(find(other, "!DigitalGain").valCount(), 5);
+    EXPECT_EQ(find(other, "!SensorSpeedTiming").valCount(), 16);
+}
+
 TEST_F(CameraSettings, TheTriggerModeDecidesWhatIsShown) {
     set(camera, "TriggerMode", std::string("OnLowLevel"));
     EXPECT_FALSE(hidden("TriggerSource"));

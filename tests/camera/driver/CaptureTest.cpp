@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "imageproc/stages/Stages.h"
 #include "tests/camera/driver/CameraTesting.h"
+#include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
@@ -30,6 +32,7 @@ TEST(Capture, AnOpenedCameraIsPresentAndDeliversAnImage) {
     EXPECT_EQ(find(info, "Camera/SensorYRes").propReadI(), 480);
     EXPECT_EQ(text(info, "Camera/SensorColorMode"), "Grey");
     EXPECT_EQ(find(info, "Camera/UsableOptionalRAM_KB").propReadI(), 8192);
+    EXPECT_TRUE(open.func().GetDigitalIOList().compIsValid());
     const int number = open.capture();
     ASSERT_GE(number, 0);
     EXPECT_EQ(open.result(number), 0);
@@ -93,12 +96,6 @@ INSTANTIATE_TEST_SUITE_P(Capture, WindowTest,
                                                           Window{101, 57, 333, 211}, Window{700, 400, 52, 80}),
                                           testing::Values(8, 10)));
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // Two by two pixels of the array make one of the image: their mean, rounded down.
 TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
     OpenedCamera open;
@@ -131,12 +128,6 @@ TEST(Capture, BinningHalvesTheImageAndAveragesThePixels) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 CCompAccess requestControl(OpenedCamera& open) {
     return open.driver->GetLists().requestControls.child(0);
 }
@@ -165,12 +156,6 @@ TEST(Capture, LayoutsComeWithoutTransfers) {
     EXPECT_TRUE(open.camera.log(sim::isRequest(sim::kTrigger)).empty());
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // With every processing stage in the chain, all of them idle, the application still gets the scene unchanged.
 TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
     OpenedCamera open({.type = 0x40BC}, &createStage);
@@ -194,12 +179,6 @@ TEST(Capture, TheIdleStagesLeaveTheImageAsItCame) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
     OpenedCamera open({.type = 0x40BD});
     EXPECT_EQ(open.func().GetColorCorrectionModel(), 0x10040001);
@@ -209,12 +188,6 @@ TEST(Capture, AColourBoardDeliversAMosaicOfParityZero) {
     ASSERT_EQ(open.result(number), 0);
     EXPECT_EQ(find(open.request(number), "Image/BayerMosaicParity").propReadI(), 0);
 }
-
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
 
 TEST(ExternalI2c, ReachesTheBoardsBus) {
     OpenedCamera open;
@@ -227,6 +200,41 @@ TEST(ExternalI2c, ReachesTheBoardsBus) {
     EXPECT_EQ(open.func().i2c_read_external(0x70, 3, 8, read), 0);
     EXPECT_EQ(read, written);
 }
+
+}  // namespace
+}  // namespace ox::test
+
+namespace ox::test {
+namespace {
+
+class EveryBoard : public testing::TestWithParam<std::uint16_t> {};
+
+// Whatever the board, the image that arrives is the one the buffer was laid out for.
+TEST_P(EveryBoard, OpensAndCapturesTheWindowItReports) {
+    // Some sensors leave a register dump in the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(testHome());
+    struct Back {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{previous};
+    OpenedCamera open({.type = GetParam()});
+    ASSERT_EQ(open.state(), "Present");
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Aoi/X", 3);
+    set(camera, "Aoi/Y", 2);
+    set(camera, "Aoi/W", 301);
+    set(camera, "Aoi/H", 123);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), 0);
+    const CCompAccess request = open.request(number);
+    EXPECT_LE(find(request, "Image/Width").propReadI(), 301);
+    EXPECT_GT(find(request, "Image/Width").propReadI(), 301 - 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, EveryBoard,
+                         testing::Values(0x40BC, 0x40BD, 0x40AC, 0x40DC, 0x40CC, 0x40EC, 0x40FC, 0x0010));
 
 }  // namespace
 }  // namespace ox::test

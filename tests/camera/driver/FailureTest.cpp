@@ -101,12 +101,6 @@ TEST(Failure, AnUnplugEndsTheRequestAndAReplugServesAgain) {
     expectNextCaptureWorks(open);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // Switched off, the camera keeps its driver instance and takes no pictures; switched on, it is set up anew.
 TEST(PowerMode, OffPowersTheCameraDownAndOnBringsItBack) {
     OpenedCamera open;
@@ -134,12 +128,6 @@ TEST(PowerMode, APowerCycleIsFollowedByAFreshSetUp) {
     expectNextCaptureWorks(open);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // An abort that cannot reach the camera must not leave the next captures aborted.
 TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
     OpenedCamera open;
@@ -155,12 +143,6 @@ TEST(Failure, AResetWhileTheCameraIsAwayLeavesNothingBehind) {
     expectNextCaptureWorks(open);
     expectNextCaptureWorks(open);
 }
-
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
 
 // An arrival that fails fails the opening, and leaves nothing running that a later opening would meet.
 TEST(Failure, AFailedArrivalFailsTheOpening) {
@@ -180,12 +162,6 @@ TEST(Failure, AFailedArrivalFailsTheOpening) {
     expectNextCaptureWorks(open);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 TEST(DeviceControl, UnknownCodesAreRefusedAndAnIdleAbortDoesNotWait) {
     OpenedCamera open;
     for (const int code : {0, 5}) {
@@ -193,6 +169,41 @@ TEST(DeviceControl, UnknownCodesAreRefusedAndAnIdleAbortDoesNotWait) {
     }
     EXPECT_EQ(open.func().DeviceControl(dcAbort, nullptr, 0), 0);
     expectNextCaptureWorks(open);
+}
+
+// Stored data with more calibration values than a sensor takes fails the request, and nothing else.
+TEST(Failure, TooManyCalibrationValuesFailTheRequest) {
+    OpenedCamera open;
+    const int clock = find(open.base(), "Camera/PixelClock_KHz").propReadI();
+    open.device->CreateCalibrationParameterLists("list=" + std::to_string(clock) +
+                                                 " param=First;-8;7;0 param=Second;-8;7;0 param=Third;-8;7;0");
+    std::vector<int> values;
+    open.device->GetSensorCalibrationData(clock, values);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(open.driver->ImageRequestSingle(0), -2124);
+}
+
+bool secondCaptureTalksToTheChip(const std::string& options) {
+    OpenedCamera open;
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "TriggerMode", std::string("OnDemand"));
+    set(camera, "AdvancedOptions", options);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            open.camera.startLog();
+        }
+        const int number = open.capture();
+        EXPECT_GE(number, 0);
+        EXPECT_EQ(open.result(number), 0);
+        open.unlock(number);
+    }
+    return !open.camera.log([](const sim::Transfer& transfer) { return transfer.isI2c(); }).empty();
+}
+
+// The pre-shot option programs the sensor again for every image of the on-demand trigger.
+TEST(Failure, ThePreShotOptionReprogramsForEveryImage) {
+    EXPECT_FALSE(secondCaptureTalksToTheChip("Off"));
+    EXPECT_TRUE(secondCaptureTalksToTheChip("OnDemandTriggerPreShot"));
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ TEST(Statistics, LostImagesAreTheForwardGapsInTheFrameNumbers) {
     EXPECT_EQ(lost.propReadI(), 2);
 }
 
-}  // namespace
-}  // namespace ox::test
-
-namespace ox::test {
-namespace {
-
 // One transfer request for each image request, and the number of images kept under way follows it.
 TEST(SystemSettings, TheRequestCountSizesTheTransferPool) {
     OpenedCamera open;

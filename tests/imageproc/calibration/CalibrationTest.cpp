@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,8 @@ constexpr int kHeight = 8;
 // A grey camera whose driver has the module's stages, looking at a small window.
 class Calibration : public testing::Test {
 protected:
-    Calibration() { reopen(); }
-    ~Calibration() override { phDeleteStoredSetting(kStored, StorageFlag::Native, StorageScope::User); }
+    explicit Calibration(std::uint16_t type = 0x40BC) : open({.type = type}) { reopen(); }
+    ~Calibration() override { phDeleteStoredSetting(m_stored.c_str(), StorageFlag::Native, StorageScope::User); }
 
     void reopen() {
         open.driver.reset();
@@ -33,9 +34,9 @@ protected:
 
     // Saves the driver's data, closes the device and opens it again with what was saved.
     void saveCloseAndReopen() {
-        ASSERT_EQ(open.driver->SaveSettings(kStored, StorageFlag::Native, StorageScope::User), 0);
+        ASSERT_EQ(open.driver->SaveSettings(m_stored, StorageFlag::Native, StorageScope::User), 0);
         reopen();
-        ASSERT_EQ(open.driver->LoadSettings(kStored, StorageFlag::Native, StorageScope::User, true), 0);
+        ASSERT_EQ(open.driver->LoadSettings(m_stored, StorageFlag::Native, StorageScope::User, true), 0);
     }
 
     // A scene of one value with a few pixels of their own.
@@ -68,9 +69,78 @@ protected:
         return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [value](int p) { return p == value; });
     }
 
-    static constexpr const char* kStored = "CalibrationTestStore";
     OpenedCamera open;
+
+private:
+    // Tests run side by side: each keeps its data under a name of its own.
+    const std::string m_stored =
+        std::string("CalibrationTest") + testing::UnitTest::GetInstance()->current_test_info()->name();
 };
+
+// A colour camera, delivering its mosaic as it comes.
+class MosaicCalibration : public Calibration {
+protected:
+    MosaicCalibration() : Calibration(0x40BD) { useRaw(); }
+
+    void useRaw() { set(open.base(), "ImageDestination/PixelFormat", std::string("Raw")); }
+
+    // A field of red 200, green 100 and blue 40, in the layout G R / B G, with a few pixels of their own.
+    void showColours(const std::vector<std::tuple<int, int, int>>& planted) {
+        std::vector<std::tuple<int, int, int>> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels.emplace_back(x, y, colourAt(x, y));
+            }
+        }
+        pixels.insert(pixels.end(), planted.begin(), planted.end());
+        show(0, pixels);
+    }
+    static int colourAt(int x, int y) {
+        const int phase = (x & 1) ^ (2 * (y & 1));
+        return phase == 1 ? 200 : phase == 2 ? 40 : 100;
+    }
+    // Each pixel within one step of the field's colour at its place.
+    static bool showsTheField(const std::vector<std::uint8_t>& pixels) {
+        if (pixels.size() != static_cast<std::size_t>(kWidth * kHeight)) {
+            return false;
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (std::abs(pixels[static_cast<std::size_t>(y * kWidth + x)] - colourAt(x, y)) > 1) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(MosaicCalibration, FlatFieldEvensOutEachColourOnItsOwn) {
+    // A weak and a strong pixel in each of red and blue, so that the colours keep their means.
+    const std::vector<std::tuple<int, int, int>> uneven = {{1, 0, 100}, {3, 0, 250}, {5, 0, 250},
+                                                           {0, 1, 20},  {2, 1, 60},  {10, 4, 150}};
+    showColours(uneven);
+    ASSERT_FALSE(showsTheField(captured()));
+    set(open.base(), "ImageProcessing/FlatFieldFilter/CalibrationImageCount", 1);
+    setMode("FlatFieldFilter", "Calibrate");
+    captured();
+    setMode("FlatFieldFilter", "On");
+    EXPECT_TRUE(showsTheField(captured()));
+
+    saveCloseAndReopen();
+    useRaw();
+    setMode("FlatFieldFilter", "On");
+    EXPECT_TRUE(showsTheField(captured()));
+}
+
+TEST_F(MosaicCalibration, AColouredFieldHasNoColdColour) {
+    showColours({{6, 3, 10}});
+    setMode("DefectivePixelsFilter", "Calibrate cold pixel");
+    captured();
+    const CCompAccess found =
+        find(open.driver->GetSettingTemplateHandle(), "ImageProcessing/DefectivePixelsFilter/DefectivePixelsFound");
+    EXPECT_EQ(found.propReadI(), 1);
+}
 
 TEST_F(Calibration, DarkCurrentRemovesTheFixedPattern) {
     const std::vector<std::tuple<int, int, int>> hot = {{5, 1, 40}, {30, 4, 60}, {63, 7, 25}};

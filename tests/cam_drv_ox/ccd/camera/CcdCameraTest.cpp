@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 
 #include "tests/camera/driver/CameraTesting.h"
@@ -13,12 +14,24 @@ struct Model {
     int height;
 };
 
-// The five CCDs on the boards of both generations.
-constexpr Model kModels[] = {
-    {0x0000, 640, 480}, {0x0010, 640, 480},   {0x0020, 1024, 768}, {0x0030, 1360, 1024}, {0x0040, 1600, 1200},
-    {0x0080, 640, 480}, {0x0090, 640, 480},   {0x00A0, 1024, 768}, {0x00B0, 1360, 1024}, {0x00C0, 1600, 1200},
-    {0x0001, 640, 480}, {0x00B1, 1360, 1024}, {0x2020, 1024, 768},
+// The CCD of each sensor-board family.
+constexpr Model kFamilies[] = {
+    {0x00, 640, 480}, {0x10, 640, 480}, {0x20, 1024, 768}, {0x30, 1360, 1024}, {0x40, 1600, 1200},
 };
+
+// Every CCD model: both generations, the board-level form, grey and colour.
+std::vector<Model> allModels() {
+    std::vector<Model> models;
+    for (const std::uint16_t form : {0x0000, 0x2000, 0x0080}) {
+        for (const Model& family : kFamilies) {
+            for (const std::uint16_t colour : {0, 1}) {
+                models.push_back(
+                    {static_cast<std::uint16_t>(form | family.type | colour), family.width, family.height});
+            }
+        }
+    }
+    return models;
+}
 
 // A scene whose samples all differ, so that a pixel from the wrong place shows.
 sim::Scene numberedScene() {
@@ -101,15 +114,23 @@ int wrongPixels(const Image& image, const sim::Scene& scene, int columnStep = 1,
     return wrong;
 }
 
-TEST(CcdCamera, EveryModelCapturesAtItsDefaults) {
-    for (const Model& model : kModels) {
-        Ccd ccd(model.type);
-        EXPECT_EQ(ccd.open.state(), "Present") << std::hex << model.type;
-        const Image image = ccd.capture();
-        EXPECT_EQ(image.width, model.width) << std::hex << model.type;
-        EXPECT_EQ(image.height, model.height) << std::hex << model.type;
-    }
+class CcdModelTest : public testing::TestWithParam<Model> {};
+
+TEST_P(CcdModelTest, CapturesAtItsDefaults) {
+    const Model& model = GetParam();
+    Ccd ccd(model.type);
+    EXPECT_EQ(ccd.open.state(), "Present");
+    const Image image = ccd.capture();
+    EXPECT_EQ(image.width, model.width);
+    EXPECT_EQ(image.height, model.height);
 }
+
+INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdModelTest, testing::ValuesIn(allModels()),
+                         [](const testing::TestParamInfo<Model>& info) {
+                             char name[8];
+                             std::snprintf(name, sizeof name, "T%04X", info.param.type);
+                             return std::string(name);
+                         });
 
 struct Window {
     int x, y, w, h;
@@ -165,11 +186,19 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
         EXPECT_EQ(image.height, 100) << name;
         EXPECT_EQ(wrongPixels(image, scene), 0) << name;
     }
-    for (const char* mode : {"Continuous", "OnDemand", "OnHighLevel"}) {
-        set(ccd.camera(), "TriggerMode", std::string(mode));
-        if (std::string(mode) == "OnHighLevel") {
-            ccd.open.camera.setInput(0, true);
+    for (const char* mode : {"Overlapped", "NoShutter"}) {
+        set(ccd.camera(), "ExposeMode", std::string(mode));
+        for (const int height : {2, 100}) {
+            set(ccd.camera(), "Aoi/H", height);
+            const Image image = ccd.capture();
+            EXPECT_EQ(image.height, height) << mode;
+            EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
         }
+    }
+    set(ccd.camera(), "ExposeMode", std::string("Standard"));
+    for (const char* mode : {"Continuous", "OnDemand", "OnLowLevel", "OnHighLevel"}) {
+        set(ccd.camera(), "TriggerMode", std::string(mode));
+        ccd.open.camera.setInput(0, std::string(mode) == "OnHighLevel");
         const Image image = ccd.capture();
         EXPECT_EQ(image.width, 200) << mode;
         EXPECT_EQ(wrongPixels(image, scene), 0) << mode;
@@ -177,6 +206,49 @@ TEST_P(CcdWindowTest, BinsAndClocksAndTriggersGiveTheReportedFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CcdCamera, CcdWindowTest, testing::Values(0x0000, 0x0040, 0x0080, 0x00C0, 0x00B0));
+
+TEST(CcdCamera, ColourCcdsBinToTheReportedSize) {
+    struct Case {
+        std::uint16_t type;
+        std::vector<const char*> modes;  // what the CCD offers on a colour board
+    };
+    const Case cases[] = {{0x0001, {"BinningH"}},
+                          {0x0021, {"BinningH"}},
+                          {0x00B1, {"BinningH", "BinningV", "BinningHV"}},
+                          {0x0041, {"BinningH", "BinningV", "BinningHV"}}};
+    for (const Case& c : cases) {
+        Ccd ccd(c.type);
+        set(ccd.camera(), "Aoi/X", 8);
+        set(ccd.camera(), "Aoi/Y", 4);
+        set(ccd.camera(), "Aoi/W", 200);
+        set(ccd.camera(), "Aoi/H", 100);
+        for (const char* mode : c.modes) {
+            set(ccd.camera(), "BinningMode", std::string(mode));
+            const Image image = ccd.capture();
+            const bool columns = std::string(mode) != "BinningV";
+            const bool rows = std::string(mode) != "BinningH";
+            EXPECT_EQ(image.width, columns ? 100 : 200) << std::hex << c.type << " " << mode;
+            EXPECT_EQ(image.height, rows ? 50 : 100) << std::hex << c.type << " " << mode;
+        }
+    }
+}
+
+// The largest CCD at its fastest clock needs more than the timing table to expose for 250 ms after two delays.
+TEST(CcdCamera, SettingsWhoseProgramDoesNotFitFailTheRequest) {
+    Ccd ccd(0x0040);
+    set(ccd.camera(), "PixelClock_KHz", 48000);
+    set(ccd.camera(), "Expose_us", 250000);
+    set(ccd.camera(), "FrameDelay_us", 1000);
+    set(ccd.camera(), "FlashToExposeDelay_us", 1000);
+    const int number = ccd.open.capture();
+    if (number >= 0) {
+        EXPECT_NE(ccd.open.result(number), 0);
+        ccd.open.unlock(number);
+    }
+    set(ccd.camera(), "Expose_us", 20000);
+    const Image image = ccd.capture();
+    EXPECT_EQ(image.height, 1200);
+}
 
 TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
     for (const std::uint16_t type : {0x0020, 0x00A0}) {

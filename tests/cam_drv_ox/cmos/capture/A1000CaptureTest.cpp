@@ -239,5 +239,34 @@ TEST_F(InTestHome, BrightnessFollowsExposureAndGain) {
     }
 }
 
+// The chip's own control takes the exposure that the grey centre needs, and the driver reports what the chip chose.
+TEST_F(InTestHome, ChipsOwnExposureControlSettlesOnTheChart) {
+    for (const std::uint16_t code : {kRollingShutter, kGlobalShutter}) {
+        SCOPED_TRACE(code);
+        OpenedCamera open({.type = code});
+        const CCompAccess camera = find(open.base(), "Camera");
+        set(camera, "Expose_us", 2000);
+        set(camera, "AutoControlMode", std::string("DeviceSpecific"));
+        set(camera, "AutoExposeControl", 1);
+        int reported_us = 0;
+        int centre = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            const int number = open.capture();
+            ASSERT_GE(number, 0);
+            reported_us = find(open.request(number), "Info/ExposeTime_us").propReadI();
+            const CCompAccess request = open.request(number);
+            const int width = find(request, "Image/Width").propReadI();
+            const int height = find(request, "Image/Height").propReadI();
+            const int pitch = find(request, "Image/LinePitch").propReadI();
+            const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+            centre = data[static_cast<std::ptrdiff_t>(height / 2) * pitch + width / 2];
+            open.unlock(number);
+        }
+        EXPECT_GT(reported_us, 4000);
+        EXPECT_GT(centre, 60);
+        EXPECT_LT(centre, 200);
+    }
+}
+
 }  // namespace
 }  // namespace ox::test
