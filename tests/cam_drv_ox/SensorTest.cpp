@@ -1,5 +1,6 @@
 #include <numeric>
 
+#include "platform/os/Clock.h"
 #include "tests/cam_drv_ox/BareSensor.h"
 
 namespace ox::test {
@@ -93,6 +94,18 @@ TEST_F(Sensor, PredictsTheWindowThatItWillTake) {
         EXPECT_EQ(picky.pending_updates(), 0x200u);
         picky.update_sensor();
     }
+    // A chip that starts rows only at every fourth column moves the left edge alone.
+    const BareSensor fourth(&camera, {.leftStep = 4});
+    EXPECT_EQ(fourth.delivered_window({7, 3, 201, 5}, binningOf(BinningMode::Off)), (SensorWindow{4, 3, 201, 5}));
+}
+
+// The sensors' settle waits are the system's sleep, which tests shorten: unshortened, this one would last an hour.
+TEST(SensorServices, WaitAsLongAsTheSystemSleeps) {
+    const double previous = os::sleepScale();
+    os::setSleepScale(0.0);
+    FakeSensorServices camera;
+    camera.CSensorInterface::wait_ms(3600000);
+    os::setSleepScale(previous);
 }
 
 TEST_F(Sensor, FeaturesFollowBoardAndFpgaVersion) {

@@ -142,8 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BinningCase{0x40AC, "BinningHV", 2, 2, true}, BinningCase{0x005C, "BinningH", 2, 1, false},
                     BinningCase{0x005C, "BinningAverageV", 1, 2, false},
                     BinningCase{0x40DC, "Binning3H3V", 4, 4, false}, BinningCase{0x40DC, "DroppingHV", 2, 2, true},
-                    BinningCase{0x005C, "Dropping3H3V", 4, 4, true}, BinningCase{0x0028, "BinningH", 2, 1, false},
-                    BinningCase{0x00A8, "BinningV", 1, 2, false}, BinningCase{0x00A8, "BinningHV", 2, 2, false}));
+                    BinningCase{0x005C, "Dropping3H3V", 4, 4, true}, BinningCase{0x005C, "BinningV", 1, 2, false},
+                    BinningCase{0x005C, "BinningHV", 2, 2, false}, BinningCase{0x005C, "BinningAverageH", 2, 1, false},
+                    BinningCase{0x005C, "BinningAverageHV", 2, 2, false},
+                    BinningCase{0x005C, "BinningAverage3H3V", 4, 4, false},
+                    BinningCase{0x005C, "DroppingH", 2, 1, true}, BinningCase{0x005C, "DroppingV", 1, 2, true},
+                    BinningCase{0x0028, "BinningH", 2, 1, false}, BinningCase{0x00A8, "BinningV", 1, 2, false},
+                    BinningCase{0x00A8, "BinningHV", 2, 2, false}));
 
 // Every pixel clock on offer, and the software trigger, give a frame of the window asked for.
 TEST(CmosClocks, EveryOfferedClockAndTheSoftwareTriggerGiveAFrame) {
