@@ -1,7 +1,6 @@
 #include "cam_drv_ox/SensorInterface.h"
 
-#include <chrono>
-#include <thread>
+#include "foundation/Time.h"
 
 namespace ox {
 
@@ -13,7 +12,7 @@ void CSensorInterface::log_message(SensorLogLevel level, const char* format, ...
 }
 
 void CSensorInterface::wait_ms(unsigned milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    sleep_ms(milliseconds);
 }
 
 }  // namespace ox

@@ -88,7 +88,7 @@ public:
 
     virtual int get_eeprom_size() = 0;
 
-    // Gives the hardware time. Sleeps, unless overridden.
+    // Gives the hardware time: the one sleep of the system, which tests may shorten. Unless overridden.
     virtual void wait_ms(unsigned milliseconds);
 };
 

@@ -18,11 +18,13 @@ struct SensorWindow {
 // The default rule takes every window as it is.
 struct WindowRule {
     int columnStep = 1;  // left and width are rounded down to it
+    int leftStep = 1;    // the left edge alone is also rounded down to it
     int minWidth = 0;
     int minHeight = 0;
 
     constexpr SensorWindow apply(SensorWindow window) const {
         window.left -= window.left % columnStep;
+        window.left -= window.left % leftStep;
         window.width = std::max(window.width - window.width % columnStep, minWidth);
         window.height = std::max(window.height, minHeight);
         return window;

@@ -124,13 +124,16 @@ namespace oxsphere {
 namespace {
 
 // A scene of 752 x 480 samples whose values tell where they are.
+constexpr int kSceneWidth = 752;
+constexpr int kSceneHeight = 480;
+
 std::uint16_t sceneSample(int x, int y) {
     return static_cast<std::uint16_t>((x * 7 + y * 3) % 1024);
 }
 
 std::filesystem::path writeScene() {
-    const int width = 752;
-    const int height = 480;
+    const int width = kSceneWidth;
+    const int height = kSceneHeight;
     std::string bytes = "P5 752 480 1023\n";
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -148,8 +151,16 @@ TEST(HostRun, AWindowOfTheSceneComesBackExactlyInEachDepth) {
     struct Case {
         const char* format;
         int x, y, width, height;
+        int reportedHeight;  // as the sensor takes the window
     };
-    const Case cases[] = {{"Mono10", 0, 0, 752, 480}, {"Mono10", 8, 4, 100, 50}, {"Mono8", 16, 2, 64, 32}};
+    const Case cases[] = {
+        {"Mono10", 0, 0, 752, 480, 480},
+        {"Mono10", 8, 4, 100, 50, 50},
+        {"Mono8", 16, 2, 64, 32, 32},
+        // Two rows are left below 478, and the chip reads at least three: the third lies beyond the array.
+        {"Mono10", 750, 478, 16, 4, 3},
+        {"Mono8", 750, 478, 16, 4, 3},
+    };
     const std::filesystem::path scene = writeScene();
     int run = 0;
     for (const Case& each : cases) {
@@ -166,18 +177,24 @@ TEST(HostRun, AWindowOfTheSceneComesBackExactlyInEachDepth) {
                        {ActionKind::Set, "Camera/Aoi/Y=" + std::to_string(each.y)},
                        {ActionKind::Capture, "1"}});
         ASSERT_EQ(result.error, "") << each.format << " " << each.width;
+        const int height = each.reportedHeight;
+        EXPECT_NE(result.out.str().find(" width=" + std::to_string(each.width) + " height=" + std::to_string(height) +
+                                        " format=" + each.format),
+                  std::string::npos)
+            << result.out.str();
         std::ifstream stream(*options.out / "frame-0000.raw", std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
         const bool deep = std::string(each.format) == "Mono10";
-        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(each.width * each.height) * (deep ? 2 : 1));
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(each.width * height) * (deep ? 2 : 1));
         int wrong = 0;
-        for (int y = 0; y < each.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             for (int x = 0; x < each.width; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y * each.width + x) * (deep ? 2 : 1);
                 const int seen =
                     deep ? static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8)
                          : static_cast<std::uint8_t>(bytes[at]);
-                const int sample = sceneSample(each.x + x, each.y + y);
+                // The scene is tiled, also beyond the array.
+                const int sample = sceneSample((each.x + x) % kSceneWidth, (each.y + y) % kSceneHeight);
                 wrong += seen != (deep ? sample : sample >> 2) ? 1 : 0;
             }
         }

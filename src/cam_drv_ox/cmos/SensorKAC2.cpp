@@ -18,6 +18,8 @@ constexpr CmosChip kChip = {
     .driverName = "CSensorKAC2",
     .width = 1280,
     .height = 1024,
+    // The chip starts a row at every fourth column only; the window it reads wins over the one asked for.
+    .windowRule = {.leftStep = 4},
     .maxBinningFactor = 16,
     .device = 170,
     .access = RegisterAccess::SingleByte,

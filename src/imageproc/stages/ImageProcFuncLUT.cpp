@@ -46,13 +46,13 @@ void forEachLUT(CCompAccess luts, const Visit& visit) {
     }
 }
 
-std::vector<int> allValues(CCompAccess property) {
+}  // namespace
+
+std::vector<int> CImageProcFuncLUT::AllValues(CCompAccess property) {
     std::vector<int> values;
     property.propReadIVector(values);
     return values;
 }
-
-}  // namespace
 
 CImageProcFuncLUT::CImageProcFuncLUT(CDriver* driver) : CImageProcFunc(driver) {
     createProperties();
@@ -200,6 +200,12 @@ void CImageProcFuncLUT::createProperties() {
 void CImageProcFuncLUT::markChanged(CCompAccess lut) {
     const std::lock_guard lock(m_tablesLock);
     m_tables[lut.hObj()].changed = true;
+    // Settings derived from this one may inherit the value that changed: their table of the same LUT is redone too.
+    for (auto& [handle, table] : m_tables) {
+        if (CCompAccess(handle).compIndex() == lut.compIndex()) {
+            table.changed = true;
+        }
+    }
 }
 
 void CImageProcFuncLUT::markAllChanged(CCompAccess luts) {
@@ -343,18 +349,18 @@ int CImageProcFuncLUT::Prepare(CProcHead* request) {
             const CCompAccess first = lut.compFirstChild();
             const auto index = static_cast<std::size_t>(i);
             if (software) {
-                message.m_LUTLevels[index] = allValues(first[LUTEntry::InputValues]);
+                message.m_LUTLevels[index] = AllValues(first[LUTEntry::InputValues]);
             }
             switch (static_cast<LUTMode>(mode)) {
                 case LUTMode::Interpolated:
-                    message.m_LUTValues[index] = software ? allValues(first[LUTEntry::OutputValues])
+                    message.m_LUTValues[index] = software ? AllValues(first[LUTEntry::OutputValues])
                                                           : currentTable(lut, mode, interpolationMode, mapping);
                     break;
                 case LUTMode::Gamma:
                     message.m_LUTValues[index] = currentTable(lut, mode, interpolationMode, mapping);
                     break;
                 case LUTMode::Direct:
-                    message.m_LUTValues[index] = allValues(first[LUTEntry::DirectValues]);
+                    message.m_LUTValues[index] = AllValues(first[LUTEntry::DirectValues]);
                     break;
             }
         }

@@ -98,6 +98,7 @@ private:
     std::unique_ptr<CFuncObjData> CreateData() override { return std::make_unique<CData>(); }
 
     void createProperties();
+    static std::vector<int> AllValues(CCompAccess property);
     // The tables of the LUT lists inside a "LUTs" list, or the one of a LUT list.
     void markAllChanged(CCompAccess luts);
     void markChanged(CCompAccess lut);

@@ -36,12 +36,6 @@ int clampOutput(double value, int maxOut) {
     return value >= maxOut ? maxOut : static_cast<int>(value);
 }
 
-std::vector<int> allValues(CCompAccess property) {
-    std::vector<int> values;
-    property.propReadIVector(values);
-    return values;
-}
-
 }  // namespace
 
 void CImageProcFuncLUT::CalculateGammaLUT(CCompAccess lut, int mappingValue, std::vector<int>& table) {
@@ -91,8 +85,8 @@ void CImageProcFuncLUT::CalculateInterpolatedLUT(CCompAccess lut, int interpolat
     const double ratio = static_cast<double>(maxOut) / maxIn;
 
     // Points left over from another mapping, or more points counted than given, must not reach past the table.
-    std::vector<int> in = allValues(first[LUTEntry::InputValues]);
-    std::vector<int> out = allValues(first[LUTEntry::OutputValues]);
+    std::vector<int> in = AllValues(first[LUTEntry::InputValues]);
+    std::vector<int> out = AllValues(first[LUTEntry::OutputValues]);
     const auto count = static_cast<std::size_t>(
         std::clamp<int>(first[LUTEntry::ValueCount].propReadI(), 0, static_cast<int>(std::min(in.size(), out.size()))));
     in.resize(count);
@@ -242,15 +236,15 @@ int CImageProcFuncLUT::FileImport(const MethodCall& call) {
         if (mode == LUTMode::Interpolated) {
             const CCompAccess valueCount = first[LUTEntry::ValueCount];
             for (const CCompAccess property : {first[LUTEntry::InputValues], first[LUTEntry::OutputValues]}) {
-                saved.emplace_back(property, allValues(property));
+                saved.emplace_back(property, AllValues(property));
             }
-            saved.emplace_back(valueCount, allValues(valueCount));
+            saved.emplace_back(valueCount, AllValues(valueCount));
             valueCount.propWriteI(static_cast<int>(columns[0].size()));
             first[LUTEntry::InputValues].propWriteStrings(columns[0], 0);
             first[LUTEntry::OutputValues].propWriteStrings(columns[1], 0);
         } else {
             const CCompAccess direct = first[LUTEntry::DirectValues];
-            saved.emplace_back(direct, allValues(direct));
+            saved.emplace_back(direct, AllValues(direct));
             direct.propWriteStrings(columns[0], 0);
         }
         return Result::Ok;

@@ -157,6 +157,13 @@ TEST_F(LUTStage, EachSettingKeepsItsOwnTables) {
     EXPECT_EQ(entry64(base), 127);
     EXPECT_EQ(entry64(other), 16);
     EXPECT_EQ(entry64(base), 127);
+
+    // "Other" inherits LUT-1 from "Base", and a change there reaches its table too.
+    EXPECT_EQ(request.m_prepareMsg.m_LUTValues[1].at(64), 64);
+    lut(1, LUTEntry::Gamma).propWriteF(2.0);
+    use(other, 0);
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(request.m_prepareMsg.m_LUTValues[1].at(64), 127);
 }
 
 TEST_F(LUTStage, GammaTablesFollowTheCurve) {

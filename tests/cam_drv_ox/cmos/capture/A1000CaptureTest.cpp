@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
-#include "tests/camera/driver/CameraTesting.h"
+#include "tests/cam_drv_ox/cmos/capture/CapturedImage.h"
 #include "tests/support/TestHome.h"
 
 namespace ox::test {
@@ -27,16 +26,6 @@ sim::Scene blockScene(int bits) {
     return scene;
 }
 
-std::uint16_t sceneAt(const sim::Scene& scene, int x, int y) {
-    const auto wrap = [](int value, int size) { return (value % size + size) % size; };
-    return scene.samples[static_cast<std::size_t>(wrap(y, scene.height) * scene.width + wrap(x, scene.width))];
-}
-
-struct Image {
-    int width = 0, height = 0, left = 0, top = 0;
-    std::vector<std::uint16_t> samples;
-};
-
 // The driver of the rolling-shutter board writes its register file into the current directory.
 class InTestHome : public testing::Test {
 protected:
@@ -46,47 +35,6 @@ protected:
 private:
     std::filesystem::path m_previous = std::filesystem::current_path();
 };
-
-Image capture(OpenedCamera& open, int bits = 8) {
-    const int number = open.capture();
-    EXPECT_GE(number, 0);
-    if (number < 0) {
-        return {};
-    }
-    EXPECT_EQ(open.result(number), 0);
-    const CCompAccess request = open.request(number);
-    Image image{find(request, "Image/Width").propReadI(),
-                find(request, "Image/Height").propReadI(),
-                find(request, "Image/OffsetX").propReadI(),
-                find(request, "Image/OffsetY").propReadI(),
-                {}};
-    const int pitch = find(request, "Image/LinePitch").propReadI();
-    const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < image.width; ++x) {
-            std::uint16_t value = line[x];
-            if (bits == 10) {
-                std::memcpy(&value, line + 2 * x, 2);
-            }
-            image.samples.push_back(value);
-        }
-    }
-    open.unlock(number);
-    return image;
-}
-
-// The pixels that differ from the scene, read from `left` on in steps of `step` cells.
-int misplaced(const Image& image, const sim::Scene& scene, int left, int step = 1) {
-    int wrong = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint16_t expected = sceneAt(scene, left + step * x, image.top + step * y);
-            wrong += image.samples[static_cast<std::size_t>(y * image.width + x)] != expected ? 1 : 0;
-        }
-    }
-    return wrong;
-}
 
 struct Model {
     std::uint16_t code;
@@ -145,7 +93,7 @@ TEST_P(A1000Window, ComesFromTheRightPlace) {
     EXPECT_EQ(image.top, each.y);
     EXPECT_EQ(image.width, each.w / each.step);
     EXPECT_EQ(image.height, each.h / each.step);
-    EXPECT_EQ(misplaced(image, scene, each.x + each.shift, each.step), 0);
+    EXPECT_EQ(misplaced(image, scene, each.x + each.shift, each.step, each.step), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, A1000Window,
@@ -221,12 +169,7 @@ TEST_F(InTestHome, BrightnessFollowsExposureAndGain) {
         } else {
             set(camera, "Aoi/H", 960);
         }
-        const auto centre = [&] {
-            const Image image = capture(open);
-            return image.samples.empty()
-                       ? 0
-                       : image.samples[static_cast<std::size_t>(image.height / 2 * image.width + image.width / 2)];
-        };
+        const auto centre = [&] { return centreOf(capture(open)); };
         const int standard = centre();
         EXPECT_GT(standard, 60);
         EXPECT_LT(standard, 200);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "tests/camera/driver/CameraTesting.h"
+#include "tests/cam_drv_ox/cmos/capture/CapturedImage.h"
 
 namespace ox::test {
 namespace {
@@ -16,57 +14,6 @@ sim::Scene numberedScene(int bits) {
     return scene;
 }
 
-std::uint16_t sceneAt(const sim::Scene& scene, int x, int y) {
-    return scene.samples[static_cast<std::size_t>((y % scene.height) * scene.width + x % scene.width)];
-}
-
-struct Image {
-    int width = 0, height = 0, left = 0, top = 0;
-    std::vector<std::uint16_t> samples;  // row by row
-};
-
-// Captures one image and takes its samples out of the request.
-Image capture(OpenedCamera& open, int bits = 8) {
-    const int number = open.capture();
-    EXPECT_GE(number, 0);
-    if (number < 0) {
-        return {};
-    }
-    EXPECT_EQ(open.result(number), 0);
-    const CCompAccess request = open.request(number);
-    Image image{find(request, "Image/Width").propReadI(),
-                find(request, "Image/Height").propReadI(),
-                find(request, "Image/OffsetX").propReadI(),
-                find(request, "Image/OffsetY").propReadI(),
-                {}};
-    const int pitch = find(request, "Image/LinePitch").propReadI();
-    const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < image.width; ++x) {
-            std::uint16_t value = line[x];
-            if (bits == 10) {
-                std::memcpy(&value, line + 2 * x, 2);
-            }
-            image.samples.push_back(value);
-        }
-    }
-    open.unlock(number);
-    return image;
-}
-
-// The samples that differ from the scene, taken at every `step`-th cell from the image's origin.
-int misplaced(const Image& image, const sim::Scene& scene, int stepX = 1, int stepY = 1) {
-    int wrong = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint16_t expected = sceneAt(scene, image.left + stepX * x, image.top + stepY * y);
-            wrong += image.samples[static_cast<std::size_t>(y * image.width + x)] != expected ? 1 : 0;
-        }
-    }
-    return wrong;
-}
-
 struct Model {
     std::uint16_t code;
     int width, height;
@@ -77,7 +24,9 @@ constexpr Model kModels[] = {
     {0x2029, 1280, 1024}, {0x00A8, 1280, 1024}, {0x10A8, 1280, 1024}, {0x00A9, 1280, 1024}, {0x10A9, 1280, 1024},
     {0x002C, 1280, 1024}, {0x202C, 1280, 1024}, {0x00AC, 1280, 1024}, {0x50AC, 1280, 1024}, {0x40AC, 1280, 1024},
     {0x005C, 2592, 1944}, {0x005D, 2592, 1944}, {0x205C, 2592, 1944}, {0x205D, 2592, 1944}, {0x00DC, 2592, 1944},
-    {0x00DD, 2592, 1944}, {0x40DC, 2592, 1944}, {0x40DD, 2592, 1944},
+    {0x00DD, 2592, 1944}, {0x40DC, 2592, 1944}, {0x40DD, 2592, 1944}, {0x003C, 752, 480},   {0x003D, 752, 480},
+    {0x203C, 752, 480},   {0x203D, 752, 480},   {0x00BC, 752, 480},   {0x00BD, 752, 480},   {0x40BC, 752, 480},
+    {0x40BD, 752, 480},
 };
 
 class EveryModel : public testing::TestWithParam<Model> {};
@@ -127,7 +76,7 @@ TEST_P(WindowTest, ComesBackByteForByte) {
     EXPECT_EQ(image.top, window.y);
     EXPECT_EQ(image.width, window.w);
     EXPECT_EQ(image.height, window.h);
-    EXPECT_EQ(misplaced(image, scene), 0);
+    EXPECT_EQ(misplaced(image, scene, image.left), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{0x40AC, {100, 36, 332, 212}, 8}, WindowCase{0x005C, {2576, 1936, 16, 8}, 8},
                     WindowCase{0x40DC, {48, 24, 336, 104}, 10}, WindowCase{0x0028, {0, 0, 200, 4}, 8},
                     WindowCase{0x00A8, {1076, 1020, 204, 4}, 10}, WindowCase{0x00A8, {4, 7 * 4, 252, 124}, 8}));
+
+// The KAC2 starts a row only at every fourth column: a window between them starts at the one before, and says so.
+TEST(Kac2Window, StartsAtTheColumnThatTheChipCanTake) {
+    OpenedCamera open({.type = 0x00A8});
+    const sim::Scene scene = numberedScene(8);
+    open.camera.setScene(scene);
+    const CCompAccess camera = find(open.base(), "Camera");
+    for (const int left : {6, 1075}) {
+        SCOPED_TRACE(left);
+        set(camera, "Aoi/X", left);
+        set(camera, "Aoi/Y", 8);
+        set(camera, "Aoi/W", 200);
+        set(camera, "Aoi/H", 8);
+        const Image image = capture(open);
+        EXPECT_EQ(image.left, left / 4 * 4);
+        EXPECT_EQ(image.width, 200);
+        EXPECT_EQ(misplaced(image, scene, image.left), 0);
+    }
+}
 
 struct BinningCase {
     std::uint16_t code;
@@ -164,7 +132,7 @@ TEST_P(BinningTest, GivesTheReportedSizeFromTheWindow) {
     EXPECT_EQ(image.width, 256 / stepX);
     EXPECT_EQ(image.height, 128 / stepY);
     if (skipped) {
-        EXPECT_EQ(misplaced(image, scene, stepX, stepY), 0);
+        EXPECT_EQ(misplaced(image, scene, image.left, stepX, stepY), 0);
     }
 }
 
@@ -219,12 +187,7 @@ TEST(CmosBrightness, FollowsExposureAndGain) {
         SCOPED_TRACE(code);
         OpenedCamera open({.type = code});
         const CCompAccess camera = find(open.base(), "Camera");
-        const auto centre = [&] {
-            const Image image = capture(open);
-            return image.samples.empty()
-                       ? 0
-                       : image.samples[static_cast<std::size_t>(image.height / 2 * image.width + image.width / 2)];
-        };
+        const auto centre = [&] { return centreOf(capture(open)); };
         const int standard = centre();
         EXPECT_GT(standard, 60);
         EXPECT_LT(standard, 200);
