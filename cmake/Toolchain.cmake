@@ -17,8 +17,13 @@ if(OX_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${OX_CCACHE})
 endif()
 
+option(OX_WARNINGS_AS_ERRORS "Stop the build at a warning" ON)
+
 # A fused multiply-add would change table entries and register values.
-add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(OX_WARNINGS_AS_ERRORS)
+    add_compile_options(-Werror)
+endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A single "unique" symbol pins a library in memory for good, and the module must unload.

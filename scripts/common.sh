@@ -6,6 +6,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 build_packages=(g++ cmake ninja-build ccache libexpat1-dev libhwy-dev libcli11-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev libopencv-imgproc-dev)
+# The fuzz targets need clang with its fuzzer and sanitizer runtimes.
+fuzz_packages=(clang-16 libclang-rt-16-dev)
 
 # install_packages PACKAGE...: installs those that are missing.
 install_packages() {

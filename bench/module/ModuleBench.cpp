@@ -30,7 +30,7 @@ constexpr int kQueued = 4;
 constexpr int kWaitMs = 5000;
 constexpr double kCableBytesPerSecond = 53.2e6;
 constexpr double kUsbFrameSeconds = 1e-3;
-constexpr int kWarmUpFrames = 3;
+constexpr int kWarmUpFrames = 3 * kQueued;
 constexpr int kCameraCount = 4;
 
 DriverModule& module() {

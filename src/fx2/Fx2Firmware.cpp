@@ -167,7 +167,9 @@ constexpr uint8_t kBitFilePreamble[] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F
 constexpr int kTextFields = 4;  // design name, part, date, time
 constexpr uint8_t kDataKey = 'e';
 
-bool bitstreamOf(std::span<const uint8_t> bitFile, std::span<const uint8_t>& bits) {
+}  // namespace
+
+bool fx2_bitstream_of(std::span<const uint8_t> bitFile, std::span<const uint8_t>& bits) {
     BitFileReader reader(bitFile);
     if (!reader.skip(kBitFilePreamble)) {
         return false;
@@ -184,8 +186,6 @@ bool bitstreamOf(std::span<const uint8_t> bitFile, std::span<const uint8_t>& bit
     size_t length = 0;
     return reader.byte(key) && key == kDataKey && reader.number(4, length) && reader.take(length, bits);
 }
-
-}  // namespace
 
 bool TextSource::readLine(std::span<char> line) {
     if (cursor >= end || line.size() < 2) {
@@ -369,7 +369,7 @@ int fx2_fpga_load(CUsbDrvDevice* device, std::span<const uint8_t> bitFile, uint3
     fx2_set_port(device, 0, kPortFpgaProgram, 1, kFpgaRestartPulse_ms);
 
     std::span<const uint8_t> bits;
-    if (!bitstreamOf(bitFile, bits)) {
+    if (!fx2_bitstream_of(bitFile, bits)) {
         FX2_MESSAGE("%s(%d): Invalid bit file header.\n");
         return kFpgaBadHeader;
     }

@@ -61,6 +61,9 @@ int fx2_load_eeprom(CUsbDrvDevice* device, TextSource& text, const char* control
 constexpr int kFpgaNotDone = -2;
 constexpr int kFpgaBadHeader = -9;
 constexpr int kFpgaSendFailed = -10;
+// The bitstream inside a bit file: behind its preamble, four text fields and the data key. False for a file
+// whose fields do not fit it.
+bool fx2_bitstream_of(std::span<const uint8_t> bitFile, std::span<const uint8_t>& bits);
 int fx2_write_fpga_bits(CUsbDrvDevice* device, std::span<const uint8_t> bits);
 // Restarts the FPGA's configuration and sends the bitstream of the bit file. `option` is not consulted.
 int fx2_fpga_load(CUsbDrvDevice* device, std::span<const uint8_t> bitFile, uint32_t option = 0);

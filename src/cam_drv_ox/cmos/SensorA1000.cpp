@@ -196,7 +196,8 @@ void CSensorA1000::update_trigger_and_clock() {
     write_chip_test_pattern(Reg::TestPattern);
     write_sensor_signals(true);
     write_fpga_byte(FpgaAddress::SensorFamily, kSensorFamily);
-    const bool slowClock = std::ranges::count(std::initializer_list{6000, 8000, 10000, 12000, 20000}, m_valIclock) != 0;
+    const bool slowClock =
+        std::ranges::count(std::initializer_list<int>{6000, 8000, 10000, 12000, 20000}, m_valIclock) != 0;
     write_fpga_byte(FpgaAddress::ClockPhase, slowClock ? 2 : 1);
     write_trigger_routing(m_triggerMode != TriggerMode::Continuous && m_triggerMode != TriggerMode::OnDemand);
     write_fpga_byte(FpgaAddress::FlashControl, m_traits.fixedFlashControl.value_or(

@@ -143,7 +143,7 @@ std::intptr_t CDefectivePixelsFunc::DefectivePixelsPropHandler(CompHandle /*self
                                                                TaggedValue* parameters, std::size_t parameterCount) {
     if (parameterCount == 0 || userCount == 0 || userValues[0].tag != ValueType::Pointer ||
         userValues[0].value.pointer == nullptr) {
-        return Result::InvalidInput;
+        return kHandlerRefused;
     }
     auto& stage = *static_cast<CDefectivePixelsFunc*>(userValues[0].value.pointer);
     const CompHandle changed = parameters[0].handle();

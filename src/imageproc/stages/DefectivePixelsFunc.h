@@ -31,7 +31,8 @@ public:
     void ReloadData() override;
 
     // Runs after "Mode" has changed, with the stage as its user value: "Reset Calibration Data" empties the list
-    // at once. Answers the changed component, or InvalidInput without it or without the stage.
+    // at once. Answers the changed component, or kHandlerRefused without it or without the stage.
+    static constexpr std::intptr_t kHandlerRefused = -1;
     static std::intptr_t DefectivePixelsPropHandler(CompHandle self, CompHandle subject, const TaggedValue* userValues,
                                                     std::size_t userCount, TaggedValue* parameters,
                                                     std::size_t parameterCount);

@@ -220,5 +220,15 @@ TEST_F(CorrectionStages, LeakyCalibrationTakesOneImageAndTheListIsReplaced) {
     EXPECT_THAT(capture(grey({3, 90, 5, 3})), ElementsAre(3, 4, 5, 3));
 }
 
+TEST_F(CorrectionStages, TheModeHandlerRefusesACallWithoutItsStageOrChange) {
+    const TaggedValue noStage = TaggedValue::ofPointer(nullptr);
+    const TaggedValue stage = TaggedValue::ofPointer(&defective);
+    TaggedValue changed = TaggedValue::ofHandle(defectSetting(DefectivePixelsEntry::Mode).hObj());
+    EXPECT_EQ(CDefectivePixelsFunc::DefectivePixelsPropHandler(0, 0, &noStage, 1, &changed, 1), -1);
+    EXPECT_EQ(CDefectivePixelsFunc::DefectivePixelsPropHandler(0, 0, &stage, 1, nullptr, 0), -1);
+    EXPECT_EQ(CDefectivePixelsFunc::DefectivePixelsPropHandler(0, 0, &stage, 1, &changed, 1),
+              static_cast<std::intptr_t>(changed.handle()));
+}
+
 }  // namespace
 }  // namespace ox

@@ -89,5 +89,22 @@ TEST_F(ToneCapture, TwoSettingsInTurnKeepTheirOwnProcessing) {
     EXPECT_EQ(capturedColour("Other"), (std::array<int, 3>{6, 80, 60}));
 }
 
+// A grey camera with a table of its own, which maps its 10 bits to the 8 delivered.
+TEST(ToneCaptureInTheCamera, TheCameraAppliesTheStagesGammaTable) {
+    OpenedCamera open({.type = 0x40BC}, StageFactory(&createStage));
+    open.camera.setScene({.width = 4, .height = 1, .bits = 8, .samples = {0, 10, 100, 200}});
+    set(open.base(), "ImageProcessing/LUTOperations/LUTEnable", std::string("On"));
+    set(open.base(), "ImageProcessing/LUTOperations/LUTImplementation", std::string("Hardware"));
+    EXPECT_EQ(text(open.base(), "ImageProcessing/LUTOperations/LUTMappingHardware"), "10To8");
+    set(open.base(), "ImageProcessing/LUTOperations/LUTs/LUT-0/Gamma", 2.0);
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(open.result(number), 0);
+    // 255 * sqrt(4 s / 1023), truncated, for the scene's samples s seen at 10 bits.
+    const std::vector<std::uint8_t> pixels = open.pixels(number);
+    EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 4), (std::vector<int>{0, 50, 159, 225}));
+    open.unlock(number);
+}
+
 }  // namespace
 }  // namespace ox::test

@@ -152,12 +152,19 @@ TEST_F(GammaFilter, BrightensTheMidTonesOfEveryColourByte) {
     EXPECT_THAT(samplesOf<std::uint8_t>(padded), ElementsAre(180, 180, 180, 128));
 }
 
-TEST_F(GammaFilter, WorksOnTwelveBitSamplesAtTheirFullScale) {
+TEST_F(GammaFilter, WorksOnDeepSamplesAtTheirFullScaleAndOnPlanes) {
     CImageLayout2D& colour = image<std::uint16_t>(ibpfRGB121212Packed, 1, 1, {0, 1024, 4095});
     run(filter, &colour);
     // Shifted to 16 bits, through the curve of 16 bits, shifted back.
     EXPECT_THAT(samplesOf<std::uint16_t>(colour),
                 ElementsAre(0, curve(1024 << 4, 65535) >> 4, curve(4095 << 4, 65535) >> 4));
+    CImageLayout2D& deep = image<std::uint16_t>(ibpfRGB161616Packed, 1, 1, {100, 30000, 65535});
+    run(filter, &deep);
+    EXPECT_THAT(samplesOf<std::uint16_t>(deep), ElementsAre(curve(100, 65535), curve(30000, 65535), 65535));
+    // Three colour planes; the fourth is no colour.
+    CImageLayout2D& planes = image<std::uint8_t>(ibpfRGBx888Planar, 1, 1, {128, 2, 255, 128});
+    run(filter, &planes);
+    EXPECT_THAT(samplesOf<std::uint8_t>(planes), ElementsAre(180, curve(2, 255), 255, 128));
     CImageLayout2D& yuv = image(ibpfYUV444Packed, 1, 1);
     EXPECT_EQ(run(filter, &yuv), &yuv);
     EXPECT_THAT(log(), HasSubstr("is not supported by this filter"));
