@@ -222,8 +222,13 @@ private:
         }
         return *found;
     }
-    int call(const std::string& path, std::vector<ox::TaggedValue> parameters) const {
-        return at(path).call(parameters);
+    // Methods are looked up once for each opening: a frame takes several calls.
+    int call(const std::string& path, std::vector<ox::TaggedValue> parameters) {
+        auto found = m_methods.find(path);
+        if (found == m_methods.end()) {
+            found = m_methods.emplace(path, at(path)).first;
+        }
+        return found->second.call(parameters);
     }
     std::optional<Component> setting(const std::string& path) const {
         return m_driver.find(std::string(Path::Setting) + "/" + path);
@@ -264,6 +269,8 @@ private:
         }
         m_handle = ox::kInvalidHandle;
         m_buffers.clear();
+        m_methods.clear();
+        m_properties.clear();
     }
 
     // A failure is excused while a fault was on, or by the soak's own random settings.
@@ -289,7 +296,7 @@ private:
             if (!m_plain) {
                 makePlain();
             }
-            capture(std::uniform_int_distribution(1, 8)(m_random));
+            capture(std::uniform_int_distribution(1, 64)(m_random));
         } else if (choice < 75) {
             randomSettings(std::uniform_int_distribution(1, 6)(m_random));
             capture(std::uniform_int_distribution(1, 3)(m_random));
@@ -677,6 +684,7 @@ private:
     Component m_driver{ox::kInvalidHandle};
     std::uint32_t m_handle = ox::kInvalidHandle;
     std::vector<Component> m_properties;
+    std::map<std::string, Component> m_methods;
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_buffers;
     std::map<int, Mark> m_outstanding;
     Window m_window;
@@ -772,10 +780,15 @@ Footprint footprint() {
 }
 
 // The usage statistics name each class with its count; "allocated" totals grow and are not compared.
+// Classes with one instance for the whole process, made when first needed, are left out.
 std::vector<std::string> liveCounts(const std::vector<std::string>& usage) {
+    static const char* const kMadeOnce[] = {"ParallelExecutionHelper"};
     std::vector<std::string> counts;
     for (const std::string& text : usage) {
-        counts.push_back(text.substr(0, text.find(' ', text.find(": ") + 2)));
+        const std::string name = text.substr(0, text.find(": "));
+        if (std::ranges::find(kMadeOnce, name) == std::end(kMadeOnce)) {
+            counts.push_back(text.substr(0, text.find(' ', text.find(": ") + 2)));
+        }
     }
     return counts;
 }
