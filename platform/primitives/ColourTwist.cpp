@@ -13,11 +13,12 @@ void twistOne(Sample& s0, Sample& s1, Sample& s2, const TwistMatrix& m) {
     Sample* out[3] = {&s0, &s1, &s2};
     for (int i = 0; i < 3; ++i) {
         const float sum = m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2] + m[i][3];
-        const float rounded = std::floor(sum + 0.5f);
-        // A NaN from the matrix compares false with both limits and would not be caught by a clamp.
-        *out[i] = !(rounded > 0.0f)     ? Sample{0}
-                  : rounded >= kMaximum ? static_cast<Sample>(kMaximum)
-                                        : static_cast<Sample>(rounded);
+        // Rounds half up: floor(half) is above 0 exactly when half reaches 1, and truncation is floor from there
+        // on, so no call to floor is needed. A NaN from the matrix compares false with both limits and becomes 0.
+        const float half = sum + 0.5f;
+        *out[i] = !(half >= 1.0f)    ? Sample{0}
+                  : half >= kMaximum ? static_cast<Sample>(kMaximum)
+                                     : static_cast<Sample>(half);
     }
 }
 

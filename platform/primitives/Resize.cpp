@@ -57,9 +57,15 @@ AxisSampling sampleAxis(int sourceSize, int targetSize, Interpolation interpolat
     return axis;
 }
 
+// Rounds half up and limits to 0 and maxValue. Below 1, floor(half) is at most 0; from 1 on, truncation is floor, so
+// no call to floor is needed. A NaN becomes 0.
 template <class Sample>
 Sample saturate(double value, int maxValue) {
-    return static_cast<Sample>(std::clamp(std::floor(value + 0.5), 0.0, static_cast<double>(maxValue)));
+    const double half = value + 0.5;
+    if (!(half >= 1.0)) {
+        return Sample{0};
+    }
+    return half >= maxValue ? static_cast<Sample>(maxValue) : static_cast<Sample>(half);
 }
 
 // One channel with `srcStep` and `dstStep` samples from a pixel to the next.
@@ -91,14 +97,63 @@ void resample(ImageView<const Sample> src, int srcStep, ImageView<Sample> dst, i
     }
 }
 
+// Every channel of a pixel at once, with the tap count known: the same sums as resample, in the same order.
+template <class Sample, int Channels, int Taps>
+void resamplePixels(ImageView<const Sample> src, ImageView<Sample> dst, const AxisSampling& columns,
+                    const AxisSampling& rows, int maxValue) {
+    const std::size_t width = static_cast<std::size_t>(dst.width);
+    std::vector<double> line(width * Channels);
+    for (int y = 0; y < dst.height; ++y) {
+        std::fill(line.begin(), line.end(), 0.0);
+        for (int j = 0; j < Taps; ++j) {
+            const std::size_t tap = static_cast<std::size_t>(y) * Taps + j;
+            const Sample* in = src.row(rows.index[tap]);
+            const double rowWeight = rows.weight[tap];
+            const int* index = columns.index.data();
+            const double* weight = columns.weight.data();
+            double* sums = line.data();
+            for (std::size_t x = 0; x < width; ++x, index += Taps, weight += Taps, sums += Channels) {
+                for (int c = 0; c < Channels; ++c) {
+                    double sum = 0.0;
+                    for (int i = 0; i < Taps; ++i) {
+                        sum += weight[i] * in[std::ptrdiff_t{index[i]} * Channels + c];
+                    }
+                    sums[c] += rowWeight * sum;
+                }
+            }
+        }
+        Sample* out = dst.row(y);
+        for (std::size_t k = 0; k < width * Channels; ++k) {
+            out[k] = saturate<Sample>(line[k], maxValue);
+        }
+    }
+}
+
 }  // namespace
 
 template <class Sample, int Channels>
 Status resize(ImageView<const Sample> src, ImageView<Sample> dst, Interpolation interpolation, int maxValue) {
     const Status status = validateEach(src, dst);
-    for (int channel = 0; status == Status::Ok && channel < Channels; ++channel) {
-        resample<Sample>({src.data + channel, src.pitch, src.width, src.height}, Channels,
-                         {dst.data + channel, dst.pitch, dst.width, dst.height}, Channels, interpolation, maxValue);
+    if (status != Status::Ok) {
+        return status;
+    }
+    const AxisSampling columns = sampleAxis(src.width, dst.width, interpolation);
+    const AxisSampling rows = sampleAxis(src.height, dst.height, interpolation);
+    switch (columns.taps) {
+        case 1:
+            resamplePixels<Sample, Channels, 1>(src, dst, columns, rows, maxValue);
+            break;
+        case 2:
+            resamplePixels<Sample, Channels, 2>(src, dst, columns, rows, maxValue);
+            break;
+        default:
+            // With four taps the sums of one channel after another run faster.
+            for (int channel = 0; channel < Channels; ++channel) {
+                resample<Sample>({src.data + channel, src.pitch, src.width, src.height}, Channels,
+                                 {dst.data + channel, dst.pitch, dst.width, dst.height}, Channels, interpolation,
+                                 maxValue);
+            }
+            break;
     }
     return status;
 }

@@ -59,8 +59,10 @@ Status rotate(ImageView<const Sample> src, ImageView<Sample> dst, double angle, 
         const double yFromRow = y * t.c;
         Sample* out = dst.row(v);
         for (int u = 0; u < dst.width; ++u, out += Channels) {
-            const double xs = std::floor(xFromColumn[static_cast<std::size_t>(u)] + xFromRow);
-            const double ys = std::floor(yFromColumn[static_cast<std::size_t>(u)] + yFromRow);
+            // The source pixel that holds the point. Inside the source the coordinates are not negative, so
+            // truncation finds it as floor would; a NaN fails every comparison.
+            const double xs = xFromColumn[static_cast<std::size_t>(u)] + xFromRow;
+            const double ys = yFromColumn[static_cast<std::size_t>(u)] + yFromRow;
             if (xs >= 0.0 && ys >= 0.0 && xs < src.width && ys < src.height) {
                 std::copy_n(src.row(static_cast<int>(ys)) + std::ptrdiff_t{static_cast<int>(xs)} * Channels, Channels,
                             out);

@@ -151,6 +151,7 @@ public:
     bool acquire_access();
     bool release_access();
     // "w addr subaddr data" or "m repeat addr subaddr data"; returns the reply.
+    static constexpr long kMaxDebugCommandRepeat = 65535;
     std::string i2c_debug_command(const std::string& command);
 
     // ---- The rest of the board. Except for the SDRAM switch, these do not wait for a running update.

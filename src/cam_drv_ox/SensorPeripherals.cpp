@@ -165,6 +165,10 @@ std::string CSensor::i2c_debug_command(const std::string& command) {
     }
 
     const long repeat = arguments[0];
+    if (repeat > kMaxDebugCommandRepeat) {
+        // Each write is a USB transfer: a count from a typing error would hold the camera for hours.
+        return "Err: Too many repeats: at most " + std::to_string(kMaxDebugCommandRepeat);
+    }
     const auto device = static_cast<std::uint32_t>(arguments[1]);
     const auto subAddress = static_cast<std::uint32_t>(arguments[2]);
     const auto data = static_cast<int>(arguments[3]);

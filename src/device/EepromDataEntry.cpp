@@ -20,6 +20,8 @@ Decoded decode(const std::uint8_t* bytes, std::size_t size) {
         result.outcome = Decoded::Outcome::NotEnoughData;
         return result;
     }
+    // Bytes behind a whole entry are not part of it: neither its terminator nor its text may lie there.
+    size = kSize;
     if (bytes[0] != kFirstMarker || bytes[1] != kSecondMarker) {
         result.outcome = Decoded::Outcome::NoMarkers;
         return result;

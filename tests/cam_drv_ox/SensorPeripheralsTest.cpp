@@ -73,6 +73,8 @@ TEST_F(Peripherals, DebugCommands) {
         {"w 0x48 13 -1", "w 0x48 13 -1 ok", {}},
         {"w 0x48 13", "Err: Short cmd: w addr subaddr data", {}},
         {"m 1 0x48 13", "Err: Short cmd: m repeat addr subaddr data", {}},
+        {"m 65536 0x48 13 1", "Err: Too many repeats: at most 65535", {}},
+        {"m 0x7fffffffffffffff 0x48 13 1", "Err: Too many repeats: at most 65535", {}},
         {"r 0x48 13 1", "", {}},
         {"", "", {}},
     };

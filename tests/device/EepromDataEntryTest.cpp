@@ -55,5 +55,24 @@ TEST(EepromDataEntry, DecodingNamesWhatIsWrong) {
     EXPECT_EQ(decode(Bytes(good.begin(), good.begin() + 20)).outcome, Outcome::NotEnoughData);
 }
 
+TEST(EepromDataEntry, ATextEndsInsideTheEntryWhateverFollowsIt) {
+    // 23 times 'x' and a 'y' where the terminator belongs, with their checksum 0xD06C1A04.
+    Bytes bytes{0xF0, 0xCA, 0x04, 0x1A, 0x6C, 0xD0};
+    bytes.resize(29, 'x');
+    bytes.push_back('y');
+    EXPECT_EQ(decode(bytes).outcome, Outcome::Corrupted);
+    for (const char c : std::string("behind")) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    bytes.push_back(0);
+    const auto decoded = decode(bytes);
+    EXPECT_EQ(decoded.outcome, Outcome::Corrupted);
+    EXPECT_EQ(decoded.text, "");
+
+    Bytes longer = EepromDataEntry::build(30, "abc").image;
+    longer.insert(longer.end(), {'d', 'e', 0});
+    EXPECT_EQ(decode(longer).text, "abc");
+}
+
 }  // namespace
 }  // namespace ox

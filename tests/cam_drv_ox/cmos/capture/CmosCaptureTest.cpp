@@ -186,6 +186,20 @@ TEST(CmosTriggers, LevelTriggersWaitForTheirLevel) {
     }
 }
 
+// The MT9P031 also exposes while its input is high, and runs at a set frame rate.
+TEST(CmosTriggers, TheMt9p031sOwnModesGiveAFrame) {
+    OpenedCamera open({.type = 0x005C});
+    const CCompAccess camera = find(open.base(), "Camera");
+    set(camera, "Aoi/H", 64);
+    set(camera, "TriggerSource", std::string("DigIn0"));
+    open.camera.setInput(0, true);
+    for (const char* mode : {"OnHighExpose", "FramerateControlled"}) {
+        SCOPED_TRACE(mode);
+        set(camera, "TriggerMode", std::string(mode));
+        EXPECT_EQ(capture(open).height, 64);
+    }
+}
+
 // Brightness follows exposure and gain, on the chart's grey centre.
 TEST(CmosBrightness, FollowsExposureAndGain) {
     for (const std::uint16_t code : {0x002C, 0x005C, 0x00A8}) {
