@@ -706,7 +706,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(low_ms, high_ms)(random)));
     };
     while (!stop) {
-        pause(5, 60);
+        pause(1, 15);
         Rig& rig = *rigs[std::uniform_int_distribution<std::size_t>(0, rigs.size() - 1)(random)];
         ox::sim::Camera& camera = rig.camera();
         const int kind = std::uniform_int_distribution(0, 8)(random);
@@ -714,7 +714,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
         if (kind == 0) {
             Rig::beginMachineFault();
             ox::sim::suspend();
-            pause(5, 50);
+            pause(2, 20);
             ox::sim::resume();
             ox::sim::settle();
             Rig::endMachineFault();
@@ -730,7 +730,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
             case 1:
                 camera.unplug();
                 ox::sim::settle();
-                pause(5, 80);
+                pause(2, 30);
                 camera.plug();
                 replugged = true;
                 break;
@@ -740,12 +740,12 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
                 break;
             case 3:
                 camera.setSilent(true);
-                pause(10, 300);
+                pause(5, 100);
                 camera.setSilent(false);
                 break;
             case 4:
                 camera.corruptFooters(std::uniform_int_distribution(1, 3)(random));
-                pause(10, 100);
+                pause(5, 30);
                 break;
             default: {
                 const ox::sim::FaultKind faultKind =
@@ -753,7 +753,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
                 camera.inject({.kind = faultKind,
                                .after = std::uniform_int_distribution<std::uint64_t>(0, 40)(random),
                                .count = std::uniform_int_distribution<std::uint64_t>(1, 4)(random)});
-                pause(10, 150);
+                pause(5, 50);
                 break;
             }
         }
