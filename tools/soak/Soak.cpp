@@ -222,8 +222,13 @@ private:
         }
         return *found;
     }
-    int call(const std::string& path, std::vector<ox::TaggedValue> parameters) const {
-        return at(path).call(parameters);
+    // Methods are looked up once for each opening: a frame takes several calls.
+    int call(const std::string& path, std::vector<ox::TaggedValue> parameters) {
+        auto found = m_methods.find(path);
+        if (found == m_methods.end()) {
+            found = m_methods.emplace(path, at(path)).first;
+        }
+        return found->second.call(parameters);
     }
     std::optional<Component> setting(const std::string& path) const {
         return m_driver.find(std::string(Path::Setting) + "/" + path);
@@ -264,6 +269,8 @@ private:
         }
         m_handle = ox::kInvalidHandle;
         m_buffers.clear();
+        m_methods.clear();
+        m_properties.clear();
     }
 
     // A failure is excused while a fault was on, or by the soak's own random settings.
@@ -289,7 +296,7 @@ private:
             if (!m_plain) {
                 makePlain();
             }
-            capture(std::uniform_int_distribution(1, 8)(m_random));
+            capture(std::uniform_int_distribution(1, 64)(m_random));
         } else if (choice < 75) {
             randomSettings(std::uniform_int_distribution(1, 6)(m_random));
             capture(std::uniform_int_distribution(1, 3)(m_random));
@@ -677,6 +684,7 @@ private:
     Component m_driver{ox::kInvalidHandle};
     std::uint32_t m_handle = ox::kInvalidHandle;
     std::vector<Component> m_properties;
+    std::map<std::string, Component> m_methods;
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_buffers;
     std::map<int, Mark> m_outstanding;
     Window m_window;
@@ -698,7 +706,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(low_ms, high_ms)(random)));
     };
     while (!stop) {
-        pause(5, 60);
+        pause(1, 15);
         Rig& rig = *rigs[std::uniform_int_distribution<std::size_t>(0, rigs.size() - 1)(random)];
         ox::sim::Camera& camera = rig.camera();
         const int kind = std::uniform_int_distribution(0, 8)(random);
@@ -706,7 +714,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
         if (kind == 0) {
             Rig::beginMachineFault();
             ox::sim::suspend();
-            pause(5, 50);
+            pause(2, 20);
             ox::sim::resume();
             ox::sim::settle();
             Rig::endMachineFault();
@@ -722,7 +730,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
             case 1:
                 camera.unplug();
                 ox::sim::settle();
-                pause(5, 80);
+                pause(2, 30);
                 camera.plug();
                 replugged = true;
                 break;
@@ -732,12 +740,12 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
                 break;
             case 3:
                 camera.setSilent(true);
-                pause(10, 300);
+                pause(5, 100);
                 camera.setSilent(false);
                 break;
             case 4:
                 camera.corruptFooters(std::uniform_int_distribution(1, 3)(random));
-                pause(10, 100);
+                pause(5, 30);
                 break;
             default: {
                 const ox::sim::FaultKind faultKind =
@@ -745,7 +753,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
                 camera.inject({.kind = faultKind,
                                .after = std::uniform_int_distribution<std::uint64_t>(0, 40)(random),
                                .count = std::uniform_int_distribution<std::uint64_t>(1, 4)(random)});
-                pause(10, 150);
+                pause(5, 50);
                 break;
             }
         }
@@ -772,10 +780,15 @@ Footprint footprint() {
 }
 
 // The usage statistics name each class with its count; "allocated" totals grow and are not compared.
+// Classes with one instance for the whole process, made when first needed, are left out.
 std::vector<std::string> liveCounts(const std::vector<std::string>& usage) {
+    static const char* const kMadeOnce[] = {"ParallelExecutionHelper"};
     std::vector<std::string> counts;
     for (const std::string& text : usage) {
-        counts.push_back(text.substr(0, text.find(' ', text.find(": ") + 2)));
+        const std::string name = text.substr(0, text.find(": "));
+        if (std::ranges::find(kMadeOnce, name) == std::end(kMadeOnce)) {
+            counts.push_back(text.substr(0, text.find(' ', text.find(": ") + 2)));
+        }
     }
     return counts;
 }

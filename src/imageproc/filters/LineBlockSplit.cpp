@@ -3,9 +3,10 @@
 namespace ox {
 
 ParallelExecutionHelper& ParallelExecutionHelper::Instance() {
-    // Created on first use, also by two threads at once, and never destroyed: filters may still run at exit.
-    static ParallelExecutionHelper* const instance = new ParallelExecutionHelper;
-    return *instance;
+    // Created on first use, also by two threads at once. It lives in the module's own storage, so unloading the
+    // module leaves nothing behind; it holds no state, so a filter still running at exit finds it usable.
+    static ParallelExecutionHelper instance;
+    return instance;
 }
 
 }  // namespace ox
