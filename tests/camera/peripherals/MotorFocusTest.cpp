@@ -36,11 +36,13 @@ TEST(MotorFocusStatus, TakesFourFieldsOfHexadecimalNumbers) {
 }
 
 struct MotorFocus : testing::Test, PeripheralBoard {
-    MotorFocus() : PeripheralBoard(0x40BC, true) {
+    MotorFocus() : PeripheralBoard(0x40BC, true) {}
+    // The position thread calls back into this board, so it may run only while the whole test object exists.
+    void SetUp() override {
         focus.Create(io);
         open.camera.startLog();
     }
-    ~MotorFocus() override { focus.Close(); }
+    void TearDown() override { focus.Close(); }
 
     CCompAccess list() const { return find(io, "MotorFocusControl"); }
     int position() const { return find(list(), "MotorFocusAbsolutePositionCurrent").propReadI(); }
