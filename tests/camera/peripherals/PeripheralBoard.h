@@ -1,6 +1,7 @@
 // A simulated camera with its sensor object and the camera function's side of the peripherals, for their tests.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -64,7 +65,7 @@ struct PeripheralBoard : PeripheralHost {
     OpenCamera open;
     SensorServices services{open.connection, testLog(), {}};
     std::unique_ptr<CSensor> sensor;
-    bool withSensor = true;
+    std::atomic<bool> withSensor = true;  // the lens thread asks for the sensor while a test takes it away
     std::uint32_t refusedAddress = 0x1FF;
     ScratchList root;
     CCompAccess state;
