@@ -570,22 +570,31 @@ void CKestrelFunc::captureImage(const CRQItem& item) {
         try {
             if (item.get<int>(CaptureWord::Reprogram) != 0) {
                 const CCriticalSectionLock guard(m_captureLock);
+                // The camera fills the transfers in the order they were started, so the worker starts the next one
+                // only once this one has started.
+                const auto letWorkerOn = [this] {
+                    m_reprogramPending = false;
+                    GetDriver()->WakeWorker();
+                };
+                bool aborted = false;
                 try {
                     m_usb.reset_fifo();
                     ReprogramSensor(*data, request);
                     snap->clearFirstUse();
+                    aborted = m_abortRequested;
+                    if (!aborted) {
+                        StartSnap(*data, request, snap);
+                    }
                 } catch (...) {
-                    m_reprogramPending = false;
+                    letWorkerOn();
                     throw;
                 }
-                m_reprogramPending = false;
-                GetDriver()->WakeWorker();
-                if (m_abortRequested) {
+                letWorkerOn();
+                if (aborted) {
                     m_snaps.giveBack(snap);
                     failRequest(request, static_cast<int>(RequestResult::RequestAborted));
                     return;
                 }
-                StartSnap(*data, request, snap);
             }
             snap->wait_snap(flags, timeout);
             snap->setStarted(false);

@@ -91,5 +91,26 @@ TEST_F(CameraSettings, AnExposureSweepStepsOnWithEveryRequest) {
     }
 }
 
+TEST_F(CameraSettings, ALogarithmicSweepMultipliesTheExposureByOneFactorAtEveryStep) {
+    set(camera, "ExposeSweepMode", std::string("Log"));
+    set(camera, "ExposeSweepStart_us", 100);
+    set(camera, "ExposeSweepStop_us", 100000);
+    set(camera, "ExposeSweepSteps", 3);
+    // Three steps from 100 us to 100000 us: ten times more each.
+    const struct {
+        int current;
+        int next;
+        int expose_us;
+    } kSteps[] = {{0, 1, 1000}, {1, 2, 10000}, {2, 3, 100000}, {3, 0, 100}};
+    for (const auto& step : kSteps) {
+        set(camera, "ExposeSweepCurrentStep", step.current);
+        const int number = open.capture();
+        ASSERT_GE(number, 0);
+        EXPECT_EQ(entry("ExposeSweepCurrentStep").propReadI(), step.next);
+        EXPECT_EQ(entry("Expose_us").propReadI(), step.expose_us);
+        open.unlock(number);
+    }
+}
+
 }  // namespace
 }  // namespace ox::test

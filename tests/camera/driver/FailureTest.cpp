@@ -181,6 +181,9 @@ TEST(Failure, TooManyCalibrationValuesFailTheRequest) {
     open.device->GetSensorCalibrationData(clock, values);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(open.driver->ImageRequestSingle(0), -2124);
+    // A clock without the record serves again.
+    set(find(open.base(), "Camera"), "PixelClock_KHz", clock == 40000 ? 32000 : 40000);
+    expectNextCaptureWorks(open);
 }
 
 bool secondCaptureTalksToTheChip(const std::string& options) {
