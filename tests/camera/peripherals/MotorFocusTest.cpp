@@ -36,11 +36,14 @@ TEST(MotorFocusStatus, TakesFourFieldsOfHexadecimalNumbers) {
 }
 
 struct MotorFocus : testing::Test, PeripheralBoard {
-    MotorFocus() : PeripheralBoard(0x40BC, true) {
+    MotorFocus() : PeripheralBoard(0x40BC, true) {}
+    // The position thread calls this board's virtual functions, so it runs only while the test object is whole:
+    // not yet in the constructor, no longer in the destructor.
+    void SetUp() override {
         focus.Create(io);
         open.camera.startLog();
     }
-    ~MotorFocus() override { focus.Close(); }
+    void TearDown() override { focus.Close(); }
 
     CCompAccess list() const { return find(io, "MotorFocusControl"); }
     int position() const { return find(list(), "MotorFocusAbsolutePositionCurrent").propReadI(); }

@@ -1,6 +1,7 @@
 // A simulated camera with its sensor object and the camera function's side of the peripherals, for their tests.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -64,7 +65,8 @@ struct PeripheralBoard : PeripheralHost {
     OpenCamera open;
     SensorServices services{open.connection, testLog(), {}};
     std::unique_ptr<CSensor> sensor;
-    bool withSensor = true;
+    // Read by the position thread of a motor-focus test while the test changes it.
+    std::atomic<bool> withSensor = true;
     std::uint32_t refusedAddress = 0x1FF;
     ScratchList root;
     CCompAccess state;
