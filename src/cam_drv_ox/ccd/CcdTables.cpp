@@ -138,8 +138,12 @@ constexpr Slot kAfe1024[] = {
 };
 
 constexpr Slot kAfe1600[] = {
-    kPlain1600[0], kPlain1600[1], kPlain1600[2],
-    kPlain1600[3], kPlain1600[4], {CcdSlot::Transfer, {0, 0, 0, 17, 17, 17, 17, 17, 17, 17, 77, 0, 0, 20, 0, -1, 16}},
+    kPlain1600[0],
+    kPlain1600[1],
+    kPlain1600[2],
+    {CcdSlot::Flush, {0, 6, 2, 17, 17, 17, 17, 17, 17, 17, 77, 11, 11, 0, 0, -1, 8}},
+    {CcdSlot::Spare, {0, 6, 2, 17, 17, 17, 17, 17, 17, 17, 77, 11, 11, 0, 0, -1, 8}},
+    {CcdSlot::Transfer, {0, 0, 0, 17, 17, 17, 17, 17, 17, 17, 77, 0, 0, 20, 0, -1, 16}},
 };
 
 constexpr Slot kAfe1360[] = {

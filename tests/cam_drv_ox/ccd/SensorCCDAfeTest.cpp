@@ -167,6 +167,17 @@ TEST(CcdAfeTimingProgram, TheLargestCcdSplitsTheLineStartOfReadoutLines) {
     EXPECT_NE(std::ranges::find(words, 43 | 0x37C80000u), words.end());
 }
 
+TEST(CcdAfeTimingProgram, TheLargestCcdFlushesWithItsOwnLineStart) {
+    AfeBoard board(0x1C);
+    board.update();
+    const auto words = board.sensor.built_program();
+    ASSERT_GE(words.size(), 3u);
+    // The flush line opens the program: its start word, B0 = 0, then its line start B2 = 2.
+    EXPECT_EQ(words[0], (1200u + 36) | 0x37C90000u);
+    EXPECT_EQ(words[1], 0x37C80000u);
+    EXPECT_EQ(words[2], 2 | 0x37C80000u);
+}
+
 TEST(CcdAfeProperties, FitTheCcd) {
     AfeBoard board(0x1B);
     board.sensor.create_lut_properties(false, true);

@@ -37,8 +37,7 @@ TEST(MotorFocusStatus, TakesFourFieldsOfHexadecimalNumbers) {
 
 struct MotorFocus : testing::Test, PeripheralBoard {
     MotorFocus() : PeripheralBoard(0x40BC, true) {}
-    // The position thread calls this board's virtual functions, so it runs only while the test object is whole:
-    // not yet in the constructor, no longer in the destructor.
+    // The position thread calls back into this board, so it may run only while the whole test object exists.
     void SetUp() override {
         focus.Create(io);
         open.camera.startLog();

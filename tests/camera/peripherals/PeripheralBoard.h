@@ -65,8 +65,7 @@ struct PeripheralBoard : PeripheralHost {
     OpenCamera open;
     SensorServices services{open.connection, testLog(), {}};
     std::unique_ptr<CSensor> sensor;
-    // Read by the position thread of a motor-focus test while the test changes it.
-    std::atomic<bool> withSensor = true;
+    std::atomic<bool> withSensor = true;  // the lens thread asks for the sensor while a test takes it away
     std::uint32_t refusedAddress = 0x1FF;
     ScratchList root;
     CCompAccess state;

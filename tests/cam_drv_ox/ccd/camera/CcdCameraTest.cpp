@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "tests/camera/driver/CameraTesting.h"
@@ -262,6 +263,48 @@ TEST(CcdCamera, BrightnessFollowsExposureAndGain) {
         const double brighter = ccd.mean();
         EXPECT_GT(longer, shorter * 1.5) << std::hex << type;
         EXPECT_GT(brighter, longer * 1.5) << std::hex << type;
+    }
+}
+
+// At ten bits a pixel is two bytes, and still the scene at the window's place.
+TEST(CcdCamera, TenBitImagesComeFromTheRightPlace) {
+    sim::Scene scene{.width = 13, .height = 7, .bits = 10};
+    for (int i = 0; i < scene.width * scene.height; ++i) {
+        scene.samples.push_back(static_cast<std::uint16_t>((i * 149 + 7) % 1024));
+    }
+    for (const std::uint16_t type : {0x0080, 0x00C0, 0x2030}) {
+        Ccd ccd(type);
+        ccd.open.camera.setScene(scene);
+        set(ccd.camera(), "Aoi/X", 12);
+        set(ccd.camera(), "Aoi/Y", 6);
+        set(ccd.camera(), "Aoi/W", 60);
+        set(ccd.camera(), "Aoi/H", 10);
+        set(ccd.camera(), "PixelFormat", std::string("Mono10"));
+        const int number = ccd.open.capture();
+        ASSERT_GE(number, 0) << std::hex << type;
+        ASSERT_EQ(ccd.open.result(number), 0) << std::hex << type;
+        const CCompAccess request = ccd.open.request(number);
+        EXPECT_EQ(text(request, "Image/PixelFormat"), "Mono10");
+        const int width = find(request, "Image/Width").propReadI();
+        const int height = find(request, "Image/Height").propReadI();
+        const int left = find(request, "Image/OffsetX").propReadI();
+        const int top = find(request, "Image/OffsetY").propReadI();
+        EXPECT_EQ(width, 60);
+        EXPECT_EQ(height, 10);
+        const int pitch = find(request, "Image/LinePitch").propReadI();
+        const auto* data = static_cast<const std::uint8_t*>(find(request, "Image/Data").propReadP());
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                std::uint16_t value = 0;
+                std::memcpy(&value, data + static_cast<std::ptrdiff_t>(y) * pitch + 2 * x, 2);
+                const int sx = (left + x) % scene.width;
+                const int sy = (top + y) % scene.height;
+                wrong += value != scene.samples[static_cast<std::size_t>(sy * scene.width + sx)] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << std::hex << type;
+        ccd.open.unlock(number);
     }
 }
 
