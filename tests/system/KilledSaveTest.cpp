@@ -20,7 +20,7 @@ extern char** environ;
 namespace oxsphere::test {
 namespace {
 
-constexpr int kSaves = 400;
+constexpr int kSaves = 3000;  // more than can be done before the kill
 constexpr int kKills = 6;
 constexpr const char* kCamera = "0x40BC:KS000601";
 constexpr const char* kSaveNamed = "Methods/SaveSettings(\"killed\",1,1)";

@@ -626,7 +626,8 @@ private:
                     dumpChangedSettings();
                     report(m_serial, "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
                                          std::to_string(data[static_cast<std::size_t>(y) * pitch + x]) + ", not " +
-                                         std::to_string(expected));
+                                         std::to_string(expected) + " in a buffer of " +
+                                         (image.find("MemoryMode")->valueText() == "User" ? "the soak" : "the module"));
                     return false;
                 }
             }
