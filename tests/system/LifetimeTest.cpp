@@ -1,6 +1,5 @@
 // The module can be loaded, used and unloaded again and again, and leaves nothing behind: no threads, and no copy of
 // itself in the process.
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -12,17 +11,6 @@ namespace oxsphere::test {
 namespace {
 
 constexpr int kRounds = 3;
-
-int threadCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        }
-        closedir(dir);
-    }
-    return count;
-}
 
 bool isLoaded() {
     void* handle = dlopen(OX_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
