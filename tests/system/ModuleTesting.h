@@ -3,6 +3,8 @@
 // enumeration it began.
 #pragma once
 
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +22,18 @@ namespace oxsphere::test {
 inline DriverModule& module() {
     static DriverModule loaded(OX_MODULE_FILE);
     return loaded;
+}
+
+// The threads of this process.
+inline int threadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return count;
 }
 
 inline ox::DriverParamRecord componentRecord(ox::CompHandle handle) {

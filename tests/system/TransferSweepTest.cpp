@@ -1,6 +1,5 @@
 // Each USB transfer of an open and a first capture fails in turn: the module answers an error or delivers the right
 // image, and the next open works as if nothing had happened.
-#include <dirent.h>
 
 #include <cstdint>
 #include <string>
@@ -18,17 +17,6 @@ struct Frame {
     int result = 0;
     std::vector<std::uint8_t> bytes;
 };
-
-int threadCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        }
-        closedir(dir);
-    }
-    return count;
-}
 
 bool isStrikable(const Transfer& transfer) {
     return transfer.kind != TransferKind::AbortPipe && transfer.kind != TransferKind::ResetPipe;

@@ -47,7 +47,8 @@ constexpr auto kLongestDrain = 15s;
 constexpr auto kLongestRecovery = 20s;
 constexpr int kSceneSize = 61;
 constexpr std::size_t kUserBufferSize = 1 << 20;  // more than a plain window needs
-constexpr std::size_t kMostUserBuffers = 16;      // odd, so that the tiling shows in both directions
+constexpr std::size_t kMostUserBuffers = 16;
+constexpr std::size_t kHistoryLength = 24;  // odd, so that the tiling shows in both directions
 
 namespace Path {
 constexpr const char* Setting = "ImagingSubsystem/Setting/Base";
@@ -185,6 +186,15 @@ public:
     const std::string& serial() const { return m_serial; }
     bool disturbed() const { return m_disturbed; }
 
+    // What happened to the camera lately, shown with the first wrong image.
+    void note(const std::string& event) {
+        const std::lock_guard lock(m_historyLock);
+        m_history.push_back(event);
+        if (m_history.size() > kHistoryLength) {
+            m_history.erase(m_history.begin());
+        }
+    }
+
     // The disturber's side: while a fault is on, no failure counts; a replug asks for proof of recovery.
     void beginFault() { ++m_faultsOn; }
     void endFault(bool replugged) {
@@ -290,6 +300,7 @@ private:
 
     void step() {
         const int choice = std::uniform_int_distribution(0, 99)(m_random);
+        note("step " + std::to_string(choice) + (m_plain ? " plain" : " random"));
         if (m_mustRecover && !m_faultsOn && !s_machineFaultsOn) {
             recover();
         } else if (choice < 60) {
@@ -402,6 +413,7 @@ private:
             }
             if (static_cast<int>(texts.size()) == values) {
                 property.writeTexts(texts);
+                note("  set " + property.name() + " = " + texts.front());
                 m_plain = false;
             }
         }
@@ -614,7 +626,8 @@ private:
                     dumpChangedSettings();
                     report(m_serial, "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
                                          std::to_string(data[static_cast<std::size_t>(y) * pitch + x]) + ", not " +
-                                         std::to_string(expected));
+                                         std::to_string(expected) + " in a buffer of " +
+                                         (image.find("MemoryMode")->valueText() == "User" ? "the soak" : "the module"));
                     return false;
                 }
             }
@@ -641,6 +654,14 @@ private:
             return;
         }
         m_dumped = true;
+        {
+            const std::lock_guard lock(m_historyLock);
+            for (const std::string& event : m_history) {
+                report(m_serial, "  after " + event);
+            }
+        }
+        report(m_serial, "  window " + std::to_string(m_window.x) + "," + std::to_string(m_window.y) + " " +
+                             std::to_string(m_window.w) + "x" + std::to_string(m_window.h));
         const auto now = settingTexts();
         for (const auto& [name, text] : now) {
             if (m_openedWith[name] != text) {
@@ -691,6 +712,8 @@ private:
     bool m_plain = false;
     bool m_resetting = false;
     bool m_dumped = false;
+    std::mutex m_historyLock;
+    std::vector<std::string> m_history;
     std::map<std::string, std::string> m_openedWith;
     std::atomic<int> m_faultsOn{0};
     std::atomic<std::uint64_t> m_faultEpoch{0};
@@ -725,6 +748,7 @@ void disturb(std::vector<Rig*> rigs, std::uint64_t seed, const std::atomic<bool>
             continue;
         }
         rig.beginFault();
+        rig.note("fault " + std::to_string(kind));
         bool replugged = false;
         switch (kind) {
             case 1:
