@@ -101,28 +101,47 @@ prim::ImageView<const Sample> viewOfPiece(const Piece& piece) {
     return {reinterpret_cast<const Sample*>(piece.first), piece.pitch, piece.width, piece.height};
 }
 
-const char* copyName(int sampleBytes, int stride, bool split) {
+// How a failed copy is reported: the copies of whole grey images, of mosaic quarters and of one channel of three
+// go through a routine of their own, the others name the copy they made.
+struct Report {
+    const char* where;
+    const char* name;
+};
+
+constexpr const char* kCopyChannel = "ox::CFltChannelSplit::CopyChannel";
+constexpr const char* kThreePlanes = "ox::CFltChannelSplit::Process_xu_C3_Data";
+constexpr Report kViaCopyChannel{kCopyChannel, "pCopyFunc"};
+
+Report reportOf(Arrangement arrangement, int sampleBytes, int stride, bool split) {
     const bool wide = sampleBytes == 2;
+    const char* where = split ? kSplit : kExtract;
+    if (arrangement == Arrangement::Quarters) {
+        return kViaCopyChannel;
+    }
     switch (stride) {
         case 1:
-            return wide ? "ippiCopy_16u_C1R" : "ippiCopy_8u_C1R";
+            return {where, wide ? "ippiCopy_16u_C1R" : "ippiCopy_8u_C1R"};
         case 2:
-            return wide ? "ippiCopy_16u_C2C1R" : "ippiCopy_8u_C2C1R";
+            return {where, wide ? "ippiCopy_16u_C2C1R" : "ippiCopy_8u_C2C1R"};
         case 3:
-            return "pCopyFunc";
+            return split ? Report{kThreePlanes, "pCopyFunc"} : kViaCopyChannel;
         default:
-            return split && !wide ? "ippiCopy_8u_C4P4R" : wide ? "ippiCopy_16u_C4C1R" : "ippiCopy_8u_C4C1R";
+            // Four bytes a pixel split into four planes at once; the chroma of 4:2:2 is one sample of four.
+            if (split && arrangement == Arrangement::Planes) {
+                return {where, "ippiCopy_8u_C4P4R"};
+            }
+            return {where, wide ? "ippiCopy_16u_C4C1R" : "ippiCopy_8u_C4C1R"};
     }
 }
 
-void copyPiece(const Piece& piece, int sampleBytes, std::uint8_t* to, int toPitch, const char* where, bool split) {
+void copyPiece(const Piece& piece, int sampleBytes, std::uint8_t* to, int toPitch, const Report& report) {
     const prim::Status status = sampleBytes == 2
                                     ? prim::copyChannel<std::uint16_t>(
                                           viewOfPiece<std::uint16_t>(piece), piece.stride,
                                           {reinterpret_cast<std::uint16_t*>(to), toPitch, piece.width, piece.height}, 1)
                                     : prim::copyChannel<std::uint8_t>(viewOfPiece<std::uint8_t>(piece), piece.stride,
                                                                       {to, toPitch, piece.width, piece.height}, 1);
-    CheckPrimitive(status, where, copyName(sampleBytes, piece.stride, split));
+    CheckPrimitive(status, report.where, report.name);
 }
 
 // Where each channel of a mosaic, a packed or a planar image lies. Empty for the formats that are handled pixel by
@@ -200,14 +219,14 @@ Layout layoutOf(const CImageLayout2D& image, bool mosaic) {
 }
 
 // Copies a whole grey image.
-void copyMonoBuffer(const CImageLayout2D& source, CImageLayout2D& output, const char* where) {
+void copyMonoBuffer(const CImageLayout2D& source, CImageLayout2D& output) {
     if (isPacked12(source.GetPixelFormat())) {
         std::memcpy(output.GetDataPtr(), source.GetDataPtr(), std::min(source.GetSize(), output.GetSize()));
         return;
     }
     const int bytes = source.GetBytesPerPixel();
     const Piece whole{source.GetDataPtr(), source.GetLinePitch(0), 1, source.GetWidth(), source.GetHeight()};
-    copyPiece(whole, bytes, output.GetDataPtr(), output.GetLinePitch(0), where, false);
+    copyPiece(whole, bytes, output.GetDataPtr(), output.GetLinePitch(0), kViaCopyChannel);
 }
 
 [[noreturn]] void invalidFormat(const CImageLayout2D& image, const std::string& filter) {
@@ -339,7 +358,7 @@ bool CFltChannelSplit::DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout
     const TImageBufferPixelFormat format = input.GetPixelFormat();
     const bool mosaic = isOneChannel(format) && input.HasAttribute(CImageLayout2D::baBayerMosaicParity);
     if (isOneChannel(format) && !mosaic) {
-        copyMonoBuffer(input, output, kSplit);
+        copyMonoBuffer(input, output);
         return true;
     }
     if (mosaic && isPacked12(format)) {
@@ -375,7 +394,7 @@ bool CFltChannelSplit::DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout
             row += piece.height;
         }
         copyPiece(piece, layout.sampleBytes, output.GetDataPtr() + std::ptrdiff_t{y} * pitch + x * layout.sampleBytes,
-                  pitch, kSplit, true);
+                  pitch, reportOf(layout.arrangement, layout.sampleBytes, piece.stride, true));
         previous = &piece;
     }
     return true;
@@ -386,7 +405,7 @@ bool CFltChannelSplit::DoExecuteExtractSingle(CImageLayout2D& input, CImageLayou
     const bool mosaic = isOneChannel(format) && input.HasAttribute(CImageLayout2D::baBayerMosaicParity);
     const int c = BoundedChannelIndex(format, mosaic);
     if (isOneChannel(format) && !mosaic) {
-        copyMonoBuffer(input, output, kExtract);
+        copyMonoBuffer(input, output);
         return true;
     }
     if (mosaic && isPacked12(format)) {
@@ -401,8 +420,9 @@ bool CFltChannelSplit::DoExecuteExtractSingle(CImageLayout2D& input, CImageLayou
     if (layout.channels.empty()) {
         invalidFormat(input, GetName());
     }
-    copyPiece(layout.channels[static_cast<std::size_t>(c)], layout.sampleBytes, output.GetDataPtr(),
-              output.GetLinePitch(0), kExtract, false);
+    const Piece& piece = layout.channels[static_cast<std::size_t>(c)];
+    copyPiece(piece, layout.sampleBytes, output.GetDataPtr(), output.GetLinePitch(0),
+              reportOf(layout.arrangement, layout.sampleBytes, piece.stride, false));
     return true;
 }
 

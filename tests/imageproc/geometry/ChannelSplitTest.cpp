@@ -63,6 +63,26 @@ TEST_F(ChannelSplit, PutsTheChannelsInTheirOrder) {
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(ChannelSplit, AFailedCopyNamesTheCopyThatFailed) {
+    // One pixel of 4:2:2 leaves its chroma planes no column, which the copies refuse.
+    struct Case {
+        TImageBufferPixelFormat format;
+        int mode, channel;
+        const char* report;
+    };
+    const Case cases[] = {
+        {ibpfYUV422Packed, csmVertical, 0, "ox::CFltChannelSplit::DoExecuteChannelSplit raised"},
+        {ibpfYUV422Packed, csmVertical, 0, "(ippiCopy_8u_C4C1R)"},
+        {ibpfYUV422Packed, csmExtractSingle, 1, "ox::CFltChannelSplit::DoExecuteExtractSingle raised"},
+        {ibpfYUV422Packed, csmExtractSingle, 1, "(ippiCopy_8u_C4C1R)"},
+    };
+    for (const Case& c : cases) {
+        CImageLayout2D& yuv = image<std::uint8_t>(c.format, 1, 1, {1, 2});
+        EXPECT_EQ(split(yuv, c.mode, c.channel), &yuv);
+        EXPECT_THAT(log(), testing::HasSubstr(c.report)) << c.mode;
+    }
+}
+
 TEST_F(ChannelSplit, CutsAMosaicIntoItsQuarters) {
     struct Case {
         int mode, channel;
