@@ -210,7 +210,7 @@ void CSensorA1000::update_trigger_and_clock() {
 void CSensorA1000::update_gain() {
     const std::string name = origin(__func__);
     double factor = gainFactorOf(m_valIgain);
-    debug("%s: gain_factor %f m_valIgain %f \n", name.c_str(), factor, m_valIgain);
+    debug(m_traits.gainLog, name.c_str(), factor, m_valIgain);
     factor = std::clamp(factor, 1.0, 32.0);
     const AnalogStep& step =
         *std::ranges::find_if(kAnalogSteps, [&](const AnalogStep& each) { return factor >= each.leastFactor; });

@@ -43,6 +43,7 @@ struct A1000Traits {
     CmosChip chip;
 
     const char* shutterWidthLog;
+    const char* gainLog;
     const char* windowAgainLog;
     const char* automaticOffsetLog;
     // The fewest rows that the exposure register is given.

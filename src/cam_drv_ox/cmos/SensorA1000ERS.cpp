@@ -21,6 +21,7 @@ constexpr A1000Traits kTraits = {
                           .writeNotAcknowledged = "%s: i2c error: %i\n",
                       }),
     .shutterWidthLog = "%s: A1000ERS_SHUTTER_WIDTH %i %i (res %i)\n",
+    .gainLog = "%s: gain_factor %f m_valIgain %f \n",
     .windowAgainLog = "%s: m_valItop %i m_valIleft %i height %i width %i.\n",
     .automaticOffsetLog = "%s: set auomatic blacklevel calibration on\n",
     .minExposureRows = 1,

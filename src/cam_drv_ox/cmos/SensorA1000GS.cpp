@@ -17,6 +17,7 @@ constexpr A1000Traits kTraits = {
                           .windowAdjusted = "%s: l %i x %i t %i y %i  wi %i w %i he %i h %i\n",
                       }),
     .shutterWidthLog = "%s: A1000GS_SHUTTER_WIDTH %i %i (res %i)\n",
+    .gainLog = "%s: gain_factor %f m_valIgain %f\n",
     .windowAgainLog = "%s: m_valItop %i m_valIleft %i height %i width %i \n",
     .automaticOffsetLog = "%s: set automatic blacklevel calibration on\n",
     .minExposureRows = 0,

@@ -12,8 +12,8 @@ namespace {
 
 // ---- The board
 
-// Register 0 reads 0x1801; the service that reads it hands over the bytes exchanged.
-constexpr std::uint16_t kChipIdentity = 0x1801;
+// Register 0 holds 0x1801. The identity is taken as the service hands it over, its bytes exchanged.
+constexpr std::uint16_t kChipIdentity = 0x0118;
 constexpr std::uint16_t kIdentities[] = {kChipIdentity};
 
 constexpr CmosChip kChip = {
@@ -169,6 +169,14 @@ void CSensorMT9P031::dump_i2c_reg_cache() {
     const RegisterRange all{0, kChip.cachedRegisters - 1};
     write_register_dump(
         {"mt9p031_reg_" + std::to_string(s_dumpCount++) + ".txt", "Subaddr=0x%02x data=0x%04x\n", all, all});
+}
+
+int CSensorMT9P031::identify(std::uint32_t& identity) {
+    read_fpga_version();
+    identity = 0;
+    const int result = m_services.i2c_read_reg16(kChip.device | 1, kChip.identityRegister, identity);
+    debug(kChip.log.identity, origin("sensor_init").c_str(), identity);
+    return result;
 }
 
 void CSensorMT9P031::start_chip() {

@@ -17,6 +17,7 @@ public:
     void dump_i2c_reg_cache();
 
 private:
+    int identify(std::uint32_t& identity) override;
     void start_chip() override;
     std::uint32_t write_groups() override;
     std::string create_properties(bool unrecommendedClocks, bool color) override;

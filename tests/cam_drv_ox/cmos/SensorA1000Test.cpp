@@ -205,6 +205,12 @@ TEST(A1000, GainInFourAnalogueStepsAndAFineDigitalOne) {
             // A gain alone is neither waited for nor marked on the chip.
             EXPECT_EQ(board.camera.recorded(Kind::Wait), Writes{});
             EXPECT_THAT(board.writesTo(0x30B0), testing::SizeIs(testing::Le(1u)));
+            // The two boards log the factor in lines of their own.
+            EXPECT_TRUE(
+                each.gain_dB != 12.0 ||
+                board.camera.logged(chip == Chip::RollingShutter
+                                        ? "CSensorA1000ERS::update_gain: gain_factor 3.981072 m_valIgain 12.000000 \n"
+                                        : "CSensorA1000GS::update_gain: gain_factor 3.981072 m_valIgain 12.000000\n"));
         }
     }
 }

@@ -28,6 +28,7 @@ auto Holds(const Values& values) {
 
 TEST_F(MT9P031, StartUp) {
     EXPECT_EQ(initResult, 0);
+    EXPECT_TRUE(camera.logged("CSensorMT9P031::sensor_init: MT9P031_DEVID=0x0118 \n"));
     const Writes writes = camera.recorded(Kind::Register);
     ASSERT_GE(writes.size(), 6u);
     EXPECT_EQ(Writes(writes.begin(), writes.begin() + 6),
@@ -57,8 +58,10 @@ TEST_F(MT9P031, StartUp) {
 }
 
 TEST(MT9P031Board, AnotherChipIsLeftAlone) {
-    Board board(0x40DC, 0x1313);
-    EXPECT_TRUE(board.camera.logged("CSensorMT9P031::sensor_init: MT9P031 NOT found (0,0x1313)\n"));
+    // Both lines show the identity as it arrives, its bytes exchanged.
+    Board board(0x40DC, 0x1302);
+    EXPECT_TRUE(board.camera.logged("CSensorMT9P031::sensor_init: MT9P031_DEVID=0x0213 \n"));
+    EXPECT_TRUE(board.camera.logged("CSensorMT9P031::sensor_init: MT9P031 NOT found (0,0x0213)\n"));
     EXPECT_EQ(board.camera.recorded(Kind::Register), Writes{});
     EXPECT_EQ(board.sensor.pending_updates(), 0x0FFFFFFFu);
 }
