@@ -338,7 +338,9 @@ CImageLayout2D* CFltChannelSplit::DoExecute(CDriver* driver, CProcHead* request,
         CImageLayout2D& output = InstallOutput(driver, request, *image, GetOutputFormat(), size.width, size.height);
         // The planes are no mosaic, and what they leave free of the image is black.
         output.RemoveAttribute(CImageLayout2D::baBayerMosaicParity);
-        std::memset(output.GetDataPtr(), 0, output.GetSize());
+        if (output.GetSize() > 0) {
+            std::memset(output.GetDataPtr(), 0, output.GetSize());
+        }
         const bool written =
             m_Mode == csmExtractSingle ? DoExecuteExtractSingle(*image, output) : DoExecuteChannelSplit(*image, output);
         if (written) {
