@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "tests/system/ModuleTesting.h"
 
@@ -25,6 +26,9 @@ TEST(ModuleLifetime, LoadingUsingAndUnloadingRepeatsAndLeavesNothingBehind) {
     ASSERT_FALSE(isLoaded());
     ox::sim::Camera camera({.type = 0x40BC, .serial = "KS000501"});
     ox::sim::settle();
+    // A sanitizer's runtime starts a helper thread of its own with the first thread of the process: let that come
+    // first.
+    std::thread([] {}).join();
     const int threads = threadCount();
     for (int round = 0; round < kRounds; ++round) {
         {
