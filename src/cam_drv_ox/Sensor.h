@@ -31,6 +31,8 @@ public:
     static constexpr std::size_t MAX_CALIBRATION_PARAM_COUNT = 2;
     // As the offset of set_offset: calibrate the black level automatically.
     static constexpr int kAutomaticOffset = 0x80000;
+    // What the automatic offset calibration aims at unless told otherwise.
+    static constexpr int kDefaultBlackLevel = 16;
     static constexpr int kInitModeRamTest = 1;
     static constexpr std::size_t kLutEntries = 1024;
     static constexpr std::size_t kFooterTemplateWords = 64;
@@ -245,7 +247,7 @@ protected:
     ExposeMode m_exposeMode = ExposeMode::Standard;
     double m_valIgain = 0.0;  // dB
     int m_valIoffset = 0;
-    int m_valIoffsetBlLev = 16;
+    int m_valIoffsetBlLev = kDefaultBlackLevel;
     int m_offsetControl = -1;
     std::array<double, 4> m_offsetCorrections{};
     int m_valIleft = 0;

@@ -9,6 +9,9 @@ namespace ox {
 namespace {
 
 constexpr std::uint32_t kHighThresholdFrom_V = 7;
+// The values of FpgaAddress::InputThreshold.
+constexpr std::uint8_t kLowThreshold = 0;
+constexpr std::uint8_t kHighThreshold = 255;
 
 // The values of FpgaAddress::SensorAccess.
 constexpr std::uint8_t kAccessTaken = 3;
@@ -21,6 +24,9 @@ constexpr std::uint32_t kCounterSelectHighByte = 0x10;
 constexpr std::uint32_t kCounterReady = 0x01;
 constexpr int kCounterPolls = 10;
 constexpr unsigned kCounterPollInterval_ms = 10;
+constexpr unsigned kShortGate_ms = 10;
+constexpr unsigned kLongGate_ms = 100;
+constexpr unsigned kMillisecondsPerSecond = 1000;
 
 std::uint32_t digoutByte(std::uint32_t word) {
     constexpr int kOutputs = 4;
@@ -78,7 +84,7 @@ std::uint32_t CSensor::read_digin() {
 }
 
 void CSensor::write_mode_register(std::uint32_t threshold_V) {
-    write_fpga_byte(FpgaAddress::InputThreshold, threshold_V < kHighThresholdFrom_V ? 0 : 255);
+    write_fpga_byte(FpgaAddress::InputThreshold, threshold_V < kHighThresholdFrom_V ? kLowThreshold : kHighThreshold);
 }
 
 double CSensor::measure_frequency(std::uint32_t gateMode, std::uint32_t channel) {
@@ -87,7 +93,7 @@ double CSensor::measure_frequency(std::uint32_t gateMode, std::uint32_t channel)
     }
     const bool longGate = gateMode == FrequencyGate::Gate100ms;
     const std::uint32_t selection = channel | (longGate ? kCounterLongGate : 0);
-    const unsigned gate_ms = longGate ? 100 : 10;
+    const unsigned gate_ms = longGate ? kLongGate_ms : kShortGate_ms;
 
     // All inputs share one counter.
     const Lock lock(m_peripheralLock);
@@ -118,9 +124,9 @@ double CSensor::measure_frequency(std::uint32_t gateMode, std::uint32_t channel)
         debug("Frequency measure i2c error(%d) (channel=%d)\n", error, channel);
         return 0.0;
     }
-    const std::uint32_t count = (high * 256 + low) >> 1;
+    const std::uint32_t count = (high << 8 | low) >> 1;
     debug("Read frequency(channel=%d)=%d\n", channel, count);
-    return count * (1000 / gate_ms);
+    return count * (kMillisecondsPerSecond / gate_ms);
 }
 
 // ---- An application's own I2C access

@@ -23,14 +23,18 @@ struct Area {
     uint32_t size;
 };
 
+// In the order of EepromArea. The size probes are the scratch byte's offset plus a multiple of 8192, so that on a
+// smaller chip, whose addresses wrap at its size, they land on the scratch byte.
 constexpr Area kAreas[] = {
     {0, 8},       // boot header
     {7000, 512},  // user data
     {8130, 30},   // data entry
     {8189, 1},    // scratch byte of the size estimate
-    {16381, 1},   // size probes: 8189 plus a multiple of 8192, so that they wrap onto the scratch byte
-    {24573, 1},  {40957, 1}, {8190, 1},  // size code
-    {8191, 1},                           // device ID
+    {16381, 1},   // size probe for 16 KiB
+    {24573, 1},   // size probe for 32 KiB
+    {40957, 1},   // size probe for 64 KiB
+    {8190, 1},    // size code
+    {8191, 1},    // device ID
 };
 constexpr int kAreaCount = static_cast<int>(std::size(kAreas));
 

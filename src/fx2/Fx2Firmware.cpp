@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fx2/Fx2.h"
@@ -25,6 +26,8 @@ constexpr size_t kMaxRecordLength = 1023;  // ten bits
 constexpr uint32_t kFpgaRestartPulse_ms = 10;
 constexpr size_t kFpgaPiece = 64;
 constexpr uint8_t kLastClocks = 0xFF;
+// The controller's on-chip memory, {first address, one beyond the last}; everything else is external.
+constexpr std::pair<size_t, size_t> kOnChipMemory[] = {{0x0000, 0x2000}, {0xE000, 0xE200}};
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -205,11 +208,10 @@ bool TextSource::readLine(std::span<char> line) {
 
 bool fx2_is_external(uint16_t address, size_t length) {
     const size_t end = address + length;
-    if (address < 0x2000) {
-        return end > 0x2000;
-    }
-    if (address >= 0xE000 && address < 0xE200) {
-        return end > 0xE200;
+    for (const auto& [first, limit] : kOnChipMemory) {
+        if (address >= first && address < limit) {
+            return end > limit;
+        }
     }
     return true;
 }
@@ -294,8 +296,8 @@ int fx2_load_eeprom(CUsbDrvDevice* device, TextSource& text, const char* control
         return -1;
     }
     config &= kConfigKeptBits;
-    FX2_MESSAGE("%s(%d): Config = 0x%02x, %sconnected, I2C = %d KHz.\n", config, (config & 0x40) != 0 ? "dis" : "",
-                (config & 0x01) != 0 ? 400 : 100);
+    FX2_MESSAGE("%s(%d): Config = 0x%02x, %sconnected, I2C = %d KHz.\n", config,
+                (config & kConfigDisconnected) != 0 ? "dis" : "", (config & kConfigFastI2c) != 0 ? 400 : 100);
 
     // The whole image is measured first: one that would reach the user data is refused with nothing written.
     uint32_t imageEnd = kFirstRecordOffset;

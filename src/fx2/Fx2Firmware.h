@@ -50,7 +50,9 @@ int fx2_load_ram(CUsbDrvDevice* device, TextSource& text);
 // The boot EEPROM's C2 image ends below this offset, so that it never reaches user data or serial number.
 constexpr uint32_t kBootImageLimit = 7000;
 constexpr int kFirmwareTooLong = -11;
-// The EEPROM's configuration byte: bit 0 selects 400 kHz I2C, bit 6 starts the controller disconnected.
+// The EEPROM's configuration byte.
+constexpr uint8_t kConfigFastI2c = 0x01;       // 400 kHz, else 100 kHz
+constexpr uint8_t kConfigDisconnected = 0x40;  // the controller starts disconnected
 constexpr uint8_t kConfigKeptBits = 0x4F;
 // Writes the firmware into the boot EEPROM, or with `verifyOnly` compares it there and writes nothing. A firmware
 // whose image would reach kBootImageLimit is refused before anything is written.

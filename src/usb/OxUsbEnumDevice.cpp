@@ -12,6 +12,8 @@ namespace ox {
 namespace {
 
 constexpr char kOrigin[] = "ox::COxUsbEnumDevice::EnumDevices";
+// How long the destructor waits for the device-event thread before it reports it.
+constexpr uint32_t kWindowThreadTimeout_ms = 500;
 constexpr uint8_t kNoDeviceId = 254;
 constexpr uint8_t kHighestDeviceId = 250;
 // A device release whose low byte is this marks a controller that is neither loaded nor reported.
@@ -21,7 +23,7 @@ constexpr uint8_t kIgnoredRelease = 0xF0;
 
 COxUsbEnumDevice::COxUsbEnumDevice(FoundCallback onFound, ChangeCallback onChange, DriverKind driverKind,
                                    LogMsgWriter* logWriter)
-    : COxUsb(driverKind, logWriter, nullptr, std::string(), 500),
+    : COxUsb(driverKind, logWriter, nullptr, std::string(), kWindowThreadTimeout_ms),
       m_onFound(std::move(onFound)),
       m_onChange(std::move(onChange)) {
     init();

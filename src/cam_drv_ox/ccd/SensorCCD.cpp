@@ -51,6 +51,11 @@ struct Afe {
 };
 constexpr std::uint32_t kManualOffsetControl = 96;
 constexpr std::uint32_t kCalibrationOn = 128;
+// What the automatic black-level calibration runs with.
+constexpr std::uint32_t kCalibrationSetupValue = 10;
+constexpr std::uint32_t kCalibrationRangeValue = 32;
+constexpr int kCalibrationSpeedMask = 15;
+constexpr int kBlackLevelMask = 255;
 constexpr std::uint32_t kTypeSetupOf1024 = 192;
 constexpr int kDefaultCalibrationSpeed = 7;
 constexpr int kMaxOffset = 255;
@@ -70,9 +75,8 @@ constexpr std::array<std::array<DelayRow, 5>, 5> kAdcDelays = {{
     {{{0, 8, 8}, {0, 10, 11}, {0, 3, 0}, {0, 3, 0}, {0, 3, 0}}},
 }};
 
-constexpr int kWidestCcd = 11;
-constexpr double kWidestCcdGainOffset_dB = 2.0;
-constexpr int kCcd1024 = 14;
+// The widest CCD's gain curve sits that much lower.
+constexpr double kCcd1360GainOffset_dB = 2.0;
 
 }  // namespace
 
@@ -97,16 +101,14 @@ int CSensorCCD::get_info(SensorInfo id, std::uint32_t argument) {
             return 1;
         case SensorInfo::Capabilities:
             return kCapabilities;
-        case SensorInfo::TransferFormats:
-            return can_use_optional_ram() ? 3 : 1;
         default:
             return CSensorCCDBase::get_info(id, argument);
     }
 }
 
 int CSensorCCD::prepare_type() {
-    m_gainOffset_dB = ccd_type()->code == kWidestCcd ? kWidestCcdGainOffset_dB : 0.0;
-    if (ccd_type()->code == kCcd1024) {
+    m_gainOffset_dB = ccd_type()->code == CcdCode::Ccd1360 ? kCcd1360GainOffset_dB : 0.0;
+    if (ccd_type()->code == CcdCode::Ccd1024) {
         return m_services.i2c_write_reg8(FpgaDevice::AnalogFrontEnd, Afe::TypeSetup, kTypeSetupOf1024);
     }
     return 0;
@@ -116,7 +118,7 @@ void CSensorCCD::start_ccd() {
     m_needUpdate = Update::All;
     update_sensor();
     write_front_end(Afe::Control, kManualOffsetControl);
-    set_offset(0, 16);
+    set_offset(0, kDefaultBlackLevel);
     write_front_end(Afe::OffsetClear, 0);
     write_front_end(Afe::BlackLevel, 0);
     write_front_end(Afe::OffsetManual, 1);
@@ -197,12 +199,12 @@ void CSensorCCD::update_offset() {
                                   static_cast<std::uint32_t>(magnitude));
         return;
     }
-    const int speed = m_offsetControl >= 0 ? (m_offsetControl & 15) : kDefaultCalibrationSpeed;
+    const int speed = m_offsetControl >= 0 ? (m_offsetControl & kCalibrationSpeedMask) : kDefaultCalibrationSpeed;
     debug("set autocalibration\n");
     m_aocActive = 1;
-    write_front_end(Afe::BlackLevel, static_cast<std::uint32_t>(m_valIoffsetBlLev & 255));
-    write_front_end(Afe::CalibrationSetup, 10);
-    write_front_end(Afe::CalibrationRange, 32);
+    write_front_end(Afe::BlackLevel, static_cast<std::uint32_t>(m_valIoffsetBlLev & kBlackLevelMask));
+    write_front_end(Afe::CalibrationSetup, kCalibrationSetupValue);
+    write_front_end(Afe::CalibrationRange, kCalibrationRangeValue);
     write_front_end(Afe::CalibrationSpeed, static_cast<std::uint32_t>(speed) | kCalibrationOn);
     write_front_end(Afe::Control, 0);
 }

@@ -76,9 +76,11 @@ struct UserTiming {
 constexpr int kMaxEdge = 47;
 constexpr int kTopClock_kHz = 40000;
 constexpr int kCapabilities = 501;
-constexpr int kTransferFormats = 3;
+constexpr int kTransferFormats = TransferFormat::Mono8 | TransferFormat::Mono10;
 constexpr std::uint32_t kAutomaticOffsetMode = 2;
-constexpr int kCcdWithOption166 = 12;
+// What the CCD runs with until the first request programs it.
+constexpr int kStartExpose_us = 5000;
+constexpr int kStartClock_kHz = 20000;
 
 }  // namespace
 
@@ -139,7 +141,7 @@ void CSensorCCDAfe::afe_log(std::uint32_t level, const char* format, ...) {
 int CSensorCCDAfe::prepare_type() {
     m_valItype = static_cast<std::uint32_t>(ccd_type()->code);
     if (m_pAfe == nullptr) {
-        m_pAfe = std::make_unique<CAd9847>(this, ccd_type()->code == kCcdWithOption166);
+        m_pAfe = std::make_unique<CAd9847>(this, ccd_type()->code == CcdCode::Ccd1600);
     }
     m_adDefaults = kEdgeDefaults[static_cast<std::size_t>(m_ccdTypeIndex)];
     m_position = &m_adDefaults;
@@ -151,10 +153,10 @@ int CSensorCCDAfe::prepare_type() {
 void CSensorCCDAfe::start_ccd() {
     SensorWindow window{0, 0, m_ccdWidth, m_ccdHeight};
     set_window(window);
-    set_expose(5000);
+    set_expose(kStartExpose_us);
     set_trigger(TriggerMode::Continuous);
     set_frame_delay(0);
-    set_clock(20000);
+    set_clock(kStartClock_kHz);
     set_test_mode(TestMode::Off);
     set_flash_mode(FlashMode::Off);
     set_gain(0.0);
@@ -308,16 +310,19 @@ std::string CSensorCCDAfe::create_properties(bool unrecommendedClocks, bool colo
                               .pinsBlackLevel = true});
     using namespace rows;
     addCcdChoices(m_services, {.color = color,
-                               .allBinnings = code == 12 || code == 11,
+                               .allBinnings = code == CcdCode::Ccd1600 || code == CcdCode::Ccd1360,
                                .digoutTrigger = can_trigger_from_digout(),
                                .plainBoard = false});
-    tailor(m_services, {
-                           unrecommendedPixelClocks({32000, 40000}).when(code == 15 && unrecommendedClocks),
-                           pixelClocks({32000, 40000}).when(code == 14 || code == 12 || code == 13 || code == 11),
-                           modes({SensorTimingMode::FastLineSkip}).when(code == 13),
-                           value(CameraEntry::PixelClock_KHz, 32000).when(code == 11),
-                           unrecommendedPixelClocks({48000}).when(code == 14 || code == 12 || code == 11),
-                       });
+    using enum CcdCode::Code;
+    const bool fastClocks = code == Ccd1024 || code == Ccd1600 || code == Ccd640FastSkip || code == Ccd1360;
+    tailor(m_services,
+           {
+               unrecommendedPixelClocks({32000, 40000}).when(code == Ccd640 && unrecommendedClocks),
+               pixelClocks({32000, 40000}).when(fastClocks),
+               modes({SensorTimingMode::FastLineSkip}).when(code == Ccd640FastSkip),
+               value(CameraEntry::PixelClock_KHz, 32000).when(code == Ccd1360),
+               unrecommendedPixelClocks({48000}).when(code == Ccd1024 || code == Ccd1600 || code == Ccd1360),
+           });
     return calibrationDescription(m_services);
 }
 

@@ -51,8 +51,13 @@ enum class CcdLineForm { A, A5, B, B2 };
 // Which charge transfer follows the exposure.
 enum class CcdTransfer { Vga, VgaFastSkip, Xga, Sxga, Uxga };
 
+// The CCDs, by the low four bits of the byte that FpgaDevice::BoardType reports.
+struct CcdCode {
+    enum Code : int { Ccd1360 = 11, Ccd1600 = 12, Ccd640FastSkip = 13, Ccd1024 = 14, Ccd640 = 15 };
+};
+
 struct CcdType {
-    int code;  // the low four bits of the byte of FpgaDevice::BoardType
+    int code;  // a CcdCode
     int width;
     int height;
     int typeIndex;
