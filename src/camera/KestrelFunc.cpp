@@ -180,11 +180,18 @@ void CKestrelFunc::CloseDevice() {
     for (const auto& part : m_parts) {
         part->OnClose();
     }
-    if (m_sensor != nullptr && m_usb.isOpen()) {
-        try {
-            m_sensor->stop();
-        } catch (const EoxUSB&) {
-        }
+    if (m_sensor == nullptr || !m_usb.isOpen()) {
+        return;
+    }
+    // The sensor's timing stops before the controller that may be triggering it. A camera that has gone cannot
+    // be told to stop; closing goes on all the same.
+    try {
+        m_sensor->stop();
+    } catch (const EoxUSB&) {
+    }
+    try {
+        m_services.SetHRTCMode(HrtcModeByte::Stop);
+    } catch (const Eox&) {
     }
 }
 

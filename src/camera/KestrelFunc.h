@@ -76,7 +76,7 @@ public:
     int OnDeviceTemperatureRead() override;
     int OnDigitalInputsRead(CCompAccess property) override;
 
-    // Closes the camera side: the parts, the sensor's timing.
+    // Closes the camera side: the parts, the sensor's timing, then the HRTC.
     void CloseDevice();
     // Ends both threads and gives up the transfers, before the connection goes.
     void Shutdown();
