@@ -149,7 +149,10 @@ private:
     void ThreadImageGenerator();
     void ThreadResultForwarder();
     void captureImage(const CRQItem& item);
-    void finishCapture(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags, int result);
+    // Under the snap-list lock: the footer, the image average and the FIFO resets of a transfer that ended. Returns
+    // the request's result.
+    int checkTransfer(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags);
+    void finishCapture(CProcHead* request, int result);
     void CheckImageFooter(std::uint32_t& flags, CProcHead* request);
     void computeImageAverage(ProcHeadKestrel& request, std::uint32_t flags, const CData& data);
     void resetFifos(COxUsbSnapRequest* snap);
