@@ -137,8 +137,8 @@ void CameraInfoList::build(const std::string& name) {
         .level(Level::Expert)
         .doc("The size of user EEPROM space(in bytes) that can be used for non-volatile application data storage");
 
-    m_debugCmd = list.addString(Entry::DebugCmd, "!DebugCmd", kReadWrite).value("").level(Level::Expert);
-    m_debugCmdReply = list.addString(Entry::DebugCmdReply, "!DebugCmdReply", kReadOnly).value("").level(Level::Expert);
+    list.addString(Entry::DebugCmd, "!DebugCmd", kReadWrite).value("").level(Level::Expert);
+    list.addString(Entry::DebugCmdReply, "!DebugCmdReply", kReadOnly).value("").level(Level::Expert);
     list.addMethod(Entry::DebugCmdWrite, "!DebugCmdWrite@i", m_context.debugCommand)
         .level(Level::Expert)
         .doc("Calling this function will execute the 'DebugCmd'");

@@ -79,9 +79,6 @@ public:
 
     LogMsgWriter* GetLogWriter() const { return m_context.log; }
 
-    CCompAccess debugCommand() const { return m_debugCmd; }
-    CCompAccess debugCommandReply() const { return m_debugCmdReply; }
-
 private:
     void build(const std::string& name);
     void importFeatureFile();
@@ -97,8 +94,6 @@ private:
     CCompAccess m_sensorRegAddr = CCompAccess::invalid();
     CCompAccess m_sensorRegData = CCompAccess::invalid();
     CCompAccess m_sensorRegDataReadback = CCompAccess::invalid();
-    CCompAccess m_debugCmd = CCompAccess::invalid();
-    CCompAccess m_debugCmdReply = CCompAccess::invalid();
     bool m_unrecommendedClocks = false;
 };
 

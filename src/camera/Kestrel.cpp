@@ -4,13 +4,11 @@
 
 #include "camera/KestrelFunc.h"
 #include "camera/ProcHeadKestrel.h"
-#include "camera/peripherals/KestrelPeripherals.h"
 #include "device/DeviceKestrel.h"
 #include "device/DeviceTypeTable.h"
 #include "foundation/Event.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
-#include "imageproc/stages/Stages.h"
 #include "usb/OxUsb.h"
 
 namespace ox {

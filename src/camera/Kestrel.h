@@ -24,8 +24,6 @@ class CKestrel : public CDriver, public CIDrvOxUsb {
 public:
     // Opens the camera before it returns; throws an Eox when it cannot.
     CKestrel(DeviceKestrel* device, const KestrelFuncParts& parts, const StageFactory& stages);
-    // The camera as the module opens it: with its peripherals and every image-processing stage.
-    static std::unique_ptr<CKestrel> Open(DeviceKestrel* device);
     ~CKestrel() override;
 
     // The model table's code of the device's product, which names its sensor board; 0 for an unknown product.

@@ -608,9 +608,16 @@ void CKestrelFunc::captureImage(const CRQItem& item) {
                                    "Unknown Exception in ThreadImageGenerator(start_snap, wait_snap())\n");
             result = static_cast<int>(RequestResult::Error);
         }
-        m_snaps.giveBack(snap);
-        snapReturned = true;
-        finishCapture(request, *data, snap, flags, result);
+        {
+            // A pool that has shrunk lets the request go as it comes back; it stays whole while the lock is held.
+            const CCriticalSectionLock guard(m_snaps.lock());
+            m_snaps.giveBack(snap);
+            snapReturned = true;
+            if (result == 0) {
+                result = checkTransfer(request, *data, snap, flags);
+            }
+        }
+        finishCapture(request, result);
     } catch (...) {
         // Nothing may end this thread: the request ends as failed, and the next one is served.
         if (!snapReturned) {
@@ -624,35 +631,36 @@ void CKestrelFunc::captureImage(const CRQItem& item) {
     }
 }
 
-void CKestrelFunc::finishCapture(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags,
-                                 int result) {
-    if (result == 0) {
-        const CCriticalSectionLock guard(m_snaps.lock());
-        if ((flags & COxUsbSnapRequest::FLAG_ERROR) == 0) {
-            CheckImageFooter(flags, request);
-        }
-        // A transfer that failed because the connection has closed under it failed because the camera went.
-        if ((flags & COxUsbSnapRequest::CAPTURE_ERROR) != 0 && !m_usb.isOpen()) {
-            flags |= COxUsbSnapRequest::DEVICE_GONE;
-        }
-        if ((flags & COxUsbSnapRequest::FLAG_ERROR) != 0) {
-            if ((flags & COxUsbSnapRequest::REQUEST_ABORTED) == 0) {
-                if (LogMsgWriter* log = GetLogWriter()) {
-                    log->writeError("%s: USB Error: %s\n", kGeneratorOrigin,
-                                    COxUsbSnapRequest::flags_to_string(flags).c_str());
-                }
-            }
-            m_fifoResetRequest = FifoReset::Ccd;
-            result = static_cast<int>(resultOfFlags(flags));
-        }
-        if (m_snaps.allFree()) {
-            m_fifoResetRequest |= FifoReset::Image;
-        }
-        if (auto* kestrelRequest = dynamic_cast<ProcHeadKestrel*>(request)) {
-            computeImageAverage(*kestrelRequest, flags, data);
-        }
-        resetFifos(snap);
+int CKestrelFunc::checkTransfer(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags) {
+    int result = 0;
+    if ((flags & COxUsbSnapRequest::FLAG_ERROR) == 0) {
+        CheckImageFooter(flags, request);
     }
+    // A transfer that failed because the connection has closed under it failed because the camera went.
+    if ((flags & COxUsbSnapRequest::CAPTURE_ERROR) != 0 && !m_usb.isOpen()) {
+        flags |= COxUsbSnapRequest::DEVICE_GONE;
+    }
+    if ((flags & COxUsbSnapRequest::FLAG_ERROR) != 0) {
+        if ((flags & COxUsbSnapRequest::REQUEST_ABORTED) == 0) {
+            if (LogMsgWriter* log = GetLogWriter()) {
+                log->writeError("%s: USB Error: %s\n", kGeneratorOrigin,
+                                COxUsbSnapRequest::flags_to_string(flags).c_str());
+            }
+        }
+        m_fifoResetRequest = FifoReset::Ccd;
+        result = static_cast<int>(resultOfFlags(flags));
+    }
+    if (m_snaps.allFree()) {
+        m_fifoResetRequest |= FifoReset::Image;
+    }
+    if (auto* kestrelRequest = dynamic_cast<ProcHeadKestrel*>(request)) {
+        computeImageAverage(*kestrelRequest, flags, data);
+    }
+    resetFifos(snap);
+    return result;
+}
+
+void CKestrelFunc::finishCapture(CProcHead* request, int result) {
     if (result != 0) {
         failRequest(request, result);
         return;

@@ -112,13 +112,6 @@ void CKestrelFunc::SetState(DeviceState state) {
     m_caState.propWriteI(state);
 }
 
-int CKestrelFunc::SensorAccessCheck() const {
-    if (!m_caState.compIsValid() || m_sensor == nullptr) {
-        return kFeatureMissing;
-    }
-    return GetState() == DeviceState::Present ? 0 : kDeviceNotPresent;
-}
-
 bool CKestrelFunc::IsColorSensor() const {
     return sensorColorModeOf(static_cast<std::uint32_t>(m_kestrel->GetDeviceTypeCode())) ==
            SensorColorMode::BayerMosaic;
@@ -180,11 +173,18 @@ void CKestrelFunc::CloseDevice() {
     for (const auto& part : m_parts) {
         part->OnClose();
     }
-    if (m_sensor != nullptr && m_usb.isOpen()) {
-        try {
-            m_sensor->stop();
-        } catch (const EoxUSB&) {
-        }
+    if (m_sensor == nullptr || !m_usb.isOpen()) {
+        return;
+    }
+    // The sensor's timing stops before the controller that may be triggering it. A camera that has gone cannot
+    // be told to stop; closing goes on all the same.
+    try {
+        m_sensor->stop();
+    } catch (const EoxUSB&) {
+    }
+    try {
+        m_services.SetHRTCMode(HrtcModeByte::Stop);
+    } catch (const Eox&) {
     }
 }
 

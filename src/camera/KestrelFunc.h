@@ -41,10 +41,6 @@ class COxUsbSnapRequest;
 class CSensor;
 class ProcHeadKestrel;
 
-// Results of the hardware services besides 0.
-inline constexpr int kDeviceNotPresent = -2140;
-inline constexpr int kFeatureMissing = -2122;
-
 class CKestrelFunc : public CCameraDeviceFuncObj {
 public:
     class CData : public CCameraDeviceData {
@@ -76,7 +72,7 @@ public:
     int OnDeviceTemperatureRead() override;
     int OnDigitalInputsRead(CCompAccess property) override;
 
-    // Closes the camera side: the parts, the sensor's timing.
+    // Closes the camera side: the parts, the sensor's timing, then the HRTC.
     void CloseDevice();
     // Ends both threads and gives up the transfers, before the connection goes.
     void Shutdown();
@@ -89,19 +85,12 @@ public:
     SensorServices& GetServices() { return m_services; }
     // Null until the first arrival has found the board; kept over removals.
     CSensor* GetSensor() const { return m_sensor.get(); }
-    bool IsDeviceReady() const { return m_deviceReady; }
     CCompAccess GetStateProperty() const { return m_caState; }
     DeviceState GetState() const;
     void SetState(DeviceState state);
     // The first entries of the driver's lists that this object uses; invalid until InitExternalListAccess.
-    CCompAccess GetSystemSettingsEntry() const { return m_caSystemSettings; }
-    CCompAccess GetCameraSystemSettingsEntry() const { return m_caCameraSystemSettings; }
     CCompAccess GetDeviceInfoEntry() const { return m_caDeviceInfo; }
     CCompAccess GetDigitalIOList() const { return m_caDigitalIO; }
-    // 0, kDeviceNotPresent, or kFeatureMissing when the state property or the sensor is missing.
-    int SensorAccessCheck() const;
-    // Set from the device's feature file; given to the sensor when it tailors the setting.
-    void SetUnrecommendedPixelClocks(bool allowed) { m_unrecommendedPixelClocks = allowed; }
     bool IsColorSensor() const;
 
     // An application's own I2C transfers to the sensor board. Throw EI2CAccessDenied where the sensor and the
@@ -149,7 +138,10 @@ private:
     void ThreadImageGenerator();
     void ThreadResultForwarder();
     void captureImage(const CRQItem& item);
-    void finishCapture(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags, int result);
+    // Under the snap-list lock: the footer, the image average and the FIFO resets of a transfer that ended. Returns
+    // the request's result.
+    int checkTransfer(CProcHead* request, CData& data, COxUsbSnapRequest* snap, std::uint32_t flags);
+    void finishCapture(CProcHead* request, int result);
     void CheckImageFooter(std::uint32_t& flags, CProcHead* request);
     void computeImageAverage(ProcHeadKestrel& request, std::uint32_t flags, const CData& data);
     void resetFifos(COxUsbSnapRequest* snap);

@@ -18,9 +18,6 @@ public:
     void SetTransferDelay_us(int delay) { m_transferDelay_us = delay; }
     void SetImageAverage(double average) { m_imageAverage = average; }
     void SetIOStatesAtExposureStart(std::uint32_t states) { m_ioStatesAtExposureStart = states; }
-    int GetTransferDelay_us() const { return m_transferDelay_us; }
-    double GetImageAverage() const { return m_imageAverage; }
-    std::uint32_t GetIOStatesAtExposureStart() const { return m_ioStatesAtExposureStart; }
 
     // Whether the sensor controls exposure and gain itself for this request: then they are read back from it.
     bool m_deviceControlsExposeAndGain = false;

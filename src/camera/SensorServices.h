@@ -26,6 +26,11 @@ struct LatchDevice {
     enum : std::uint32_t { Data = 48, Low = 50, Page = 52 };
 };
 
+// The byte written to the HRTC's mode register.
+struct HrtcModeByte {
+    enum : std::uint8_t { Stop = 0, Run = 1 };
+};
+
 // The facts of a sensor board that follow from its identifier.
 struct BoardFlags {
     bool extended = false;     // X-type CCD board, or CMOS board with SDRAM
@@ -98,7 +103,7 @@ public:
     }
     // Writes a compiled HRTC program to its memory, word by word.
     int UploadHRTCProgram(std::span<const std::uint32_t> words);
-    // 0 stops the controller.
+    // HrtcModeByte::Stop stops the controller.
     int SetHRTCMode(std::uint8_t mode);
 
     // The address the latch holds, or kUnknownAddress.

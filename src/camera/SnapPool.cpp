@@ -21,6 +21,7 @@ SnapPool::~SnapPool() = default;
 
 void SnapPool::resize(int count) {
     const CCriticalSectionLock guard(m_lock);
+    m_retired.clear();
     m_target = static_cast<std::size_t>(std::clamp(count, 0, kMaxRequests));
     while (m_entries.size() < m_target) {
         m_entries.push_back({std::make_unique<COxUsbSnapRequest>(m_usb, kDescriptors, kMaxPixels, kBlockSize)});
@@ -75,6 +76,7 @@ void SnapPool::giveBack(COxUsbSnapRequest* request) {
     entry->inUse = false;
     const auto index = static_cast<std::size_t>(entry - m_entries.data());
     if (index >= m_target) {
+        m_retired.push_back(std::move(entry->request));
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
     } else {
         m_free.push_back(request);

@@ -29,7 +29,9 @@ public:
 
     CCriticalSection& lock() { return m_lock; }
 
-    // Sizes the pool, up to kMaxRequests. Requests in use above the new size go when they come back.
+    // Sizes the pool, up to kMaxRequests. Requests in use above the new size leave it when they come back, and are
+    // deleted by the next resize: until then a request that has been given back may still be used, for as long as
+    // the lock has been held since.
     void resize(int count);
     // What each request is set to before it is used next: the pixels of the sensor's full resolution and, from
     // firmware that can take it, a block size.
@@ -59,6 +61,7 @@ private:
     mutable CCriticalSection m_lock;
     std::vector<Entry> m_entries;  // in order of creation
     std::deque<COxUsbSnapRequest*> m_free;
+    std::vector<std::unique_ptr<COxUsbSnapRequest>> m_retired;  // out of the pool, deleted by the next resize
     std::size_t m_target = 0;
     std::uint32_t m_plan = 0;
     int m_maxPixels = 0;

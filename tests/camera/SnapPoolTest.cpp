@@ -48,6 +48,23 @@ TEST(SnapPool, ShrinksOnlyByRequestsThatAreFree) {
     EXPECT_EQ(pool.freeCount(), 1u);
 }
 
+// The acquisition thread still resets and aborts a transfer that it has just given back; a pool that shrank meanwhile
+// must not have deleted it under the thread.
+TEST(SnapPool, KeepsARequestThatLeftThePoolUntilTheNextResize) {
+    OpenCamera open;
+    SnapPool pool(open.connection);
+    pool.resize(2);
+    pool.takeFree();
+    COxUsbSnapRequest* last = pool.takeFree();
+    pool.resize(1);
+    pool.giveBack(last);
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_FALSE(last->isStarted());
+    EXPECT_NO_THROW(last->abort_snap());
+    pool.resize(1);
+    EXPECT_EQ(pool.size(), 1u);
+}
+
 // A plan reaches a request when it is next taken, never while its transfer is under way.
 TEST(SnapPool, PlansRequestsWhenTheyAreTaken) {
     OpenCamera open;

@@ -9,11 +9,6 @@
 
 namespace ox {
 
-namespace {
-constexpr std::uint8_t kHrtcRun = 1;
-constexpr std::uint8_t kHrtcStop = 0;
-}  // namespace
-
 KestrelPeripherals::KestrelPeripherals(CKestrelFunc& camera)
     : CKestrelFuncPart(camera),
       m_inputsCallback(CallbackKind::BeforeRead, handler<&KestrelPeripherals::readInputs>(this)),
@@ -47,7 +42,8 @@ void KestrelPeripherals::CreateIOLists(CCompAccess digitalIO) {
         static_cast<std::uint32_t>(m_camera.GetKestrel()->GetDeviceTypeCode()),
         {digitalIO, driver->GetHiddenRootHandle(), callbacks}, m_hrtc,
         [&services](int, std::span<const std::uint32_t> words) { return services.UploadHRTCProgram(words); },
-        [&services](int, bool run) { return services.SetHRTCMode(run ? kHrtcRun : kHrtcStop); }, m_inputsCallback);
+        [&services](int, bool run) { return services.SetHRTCMode(run ? HrtcModeByte::Run : HrtcModeByte::Stop); },
+        m_inputsCallback);
     // What a replug or power cycle has lost is sent again once the camera is present.
     m_stateWatch = ListBuilder(callbacks).addMethod(kAnyIndex, "KestrelDeviceStateChangedStub@i",
                                                     handler<&KestrelPeripherals::OnDeviceStateChanged>(this));
@@ -83,12 +79,6 @@ void KestrelPeripherals::OnClose() {
     try {
         m_motorFocus.Close();
     } catch (const Eox&) {
-    }
-    if (m_camera.GetSensor() != nullptr && m_camera.GetUsb().isOpen()) {
-        try {
-            m_camera.GetServices().SetHRTCMode(kHrtcStop);
-        } catch (const Eox&) {
-        }
     }
 }
 

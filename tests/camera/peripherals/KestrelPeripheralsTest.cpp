@@ -77,6 +77,25 @@ TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {
     EXPECT_FALSE(wired.camera.isHrtcRunning());
 }
 
+TEST(KestrelPeripherals, StopTheSensorsTimingBeforeTheControllerAtClose) {
+    // The MT9M001 board stops its FPGA's timing engine (device 54); the HRTC's mode byte goes to device 60.
+    constexpr int kFpgaControl = 54;
+    constexpr int kHrtcMode = 60;
+    WiredCamera wired({.type = 0x40AC});
+    set(wired.controller(), "Mode", "Run");
+    ASSERT_TRUE(wired.camera.isHrtcRunning());
+    wired.camera.startLog();
+    wired.driver.reset();
+    const std::vector<sim::Transfer> writes = wired.camera.log([](const sim::Transfer& transfer) {
+        return transfer.isI2c() && transfer.kind == sim::TransferKind::ControlOut &&
+               (transfer.i2cAddress() == kFpgaControl || transfer.i2cAddress() == kHrtcMode);
+    });
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(int{writes[0].i2cAddress()}, kFpgaControl);
+    EXPECT_EQ(int{writes[1].i2cAddress()}, kHrtcMode);
+    EXPECT_FALSE(wired.camera.isHrtcRunning());
+}
+
 TEST(KestrelPeripherals, CloseWhenTheCameraHasGone) {
     WiredCamera wired({.type = 0x40BC, .motorFocus = true});
     ASSERT_TRUE(exists(wired.io(), "MotorFocusControl"));
