@@ -1,6 +1,7 @@
 #include "imageproc/filters/FltChannelSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 

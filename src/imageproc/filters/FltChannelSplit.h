@@ -3,8 +3,6 @@
 // configures it on the application's thread; it runs on the thread that delivers the image.
 #pragma once
 
-#include <array>
-
 #include "foundation/UsageInfo.h"
 #include "imageproc/filters/FltBase.h"
 
@@ -37,14 +35,6 @@ public:
     Size OutputSizeFor(TImageBufferPixelFormat input, int width, int height, bool mosaic) const;
 
 private:
-    // Where one channel's samples lie in the source.
-    struct Channel {
-        const std::uint8_t* first;
-        int pitch;   // bytes
-        int stride;  // samples from one pixel of the channel to the next
-        int width, height;
-    };
-
     CImageLayout2D* DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) override;
 
     Size splitSize(TImageBufferPixelFormat input, int width, int height, bool mosaic) const;
