@@ -39,9 +39,8 @@ private:
 
     Size splitSize(TImageBufferPixelFormat input, int width, int height, bool mosaic) const;
     int BoundedChannelIndex(TImageBufferPixelFormat input, bool mosaic) const;
-    // False when the input itself is the result.
-    bool DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const;
-    bool DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const;
+    void DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const;
+    void DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const;
 
     void CopyPackedBayerQuarter(const CImageLayout2D& source, CImageLayout2D& output, int quarter) const;
     void SplitBGR101010Packed_V2(const CImageLayout2D& source, CImageLayout2D& output, int only) const;
