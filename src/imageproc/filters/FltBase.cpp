@@ -183,6 +183,17 @@ const CFltBase::FormatList& CFltBase::GetPreferredInputFormats(TImageBufferPixel
     return m_preferredFormats;
 }
 
+CImageLayout2D& CFltBase::InstallOutput(CDriver* driver, CProcHead* request, const CImageLayout2D& input,
+                                        TImageBufferPixelFormat format, int width, int height) {
+    if (m_pCurrentOutput == nullptr) {
+        m_pCurrentOutput = &m_outputLayout;
+    }
+    driver->InstallBuffer(request, m_pCurrentOutput, format, width, height);
+    m_installedOutput = m_pCurrentOutput;
+    m_pCurrentOutput->CopyAttributes(input);
+    return *m_pCurrentOutput;
+}
+
 void CFltBase::releaseOutput(const CImageLayout2D& input) {
     if (m_installedOutput != nullptr && m_installedOutput != &input) {
         m_installedOutput->UnlockBuffer();

@@ -1,6 +1,7 @@
 #include "imageproc/filters/FltChannelSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -341,12 +342,13 @@ CImageLayout2D* CFltChannelSplit::DoExecute(CDriver* driver, CProcHead* request,
         if (output.GetSize() > 0) {
             std::memset(output.GetDataPtr(), 0, output.GetSize());
         }
-        const bool written =
-            m_Mode == csmExtractSingle ? DoExecuteExtractSingle(*image, output) : DoExecuteChannelSplit(*image, output);
-        if (written) {
-            image->UnlockBuffer();
-            result = &output;
+        if (m_Mode == csmExtractSingle) {
+            DoExecuteExtractSingle(*image, output);
+        } else {
+            DoExecuteChannelSplit(*image, output);
         }
+        image->UnlockBuffer();
+        result = &output;
     }
     m_pCurrentOutput = result;
     if (m_DeinterlaceEnable) {
@@ -356,22 +358,22 @@ CImageLayout2D* CFltChannelSplit::DoExecute(CDriver* driver, CProcHead* request,
     return result;
 }
 
-bool CFltChannelSplit::DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const {
+void CFltChannelSplit::DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const {
     const TImageBufferPixelFormat format = input.GetPixelFormat();
     const bool mosaic = isOneChannel(format) && input.HasAttribute(CImageLayout2D::baBayerMosaicParity);
     if (isOneChannel(format) && !mosaic) {
         copyMonoBuffer(input, output);
-        return true;
+        return;
     }
     if (mosaic && isPacked12(format)) {
         for (int q = 0; q < 4; ++q) {
             CopyPackedBayerQuarter(input, output, q);
         }
-        return true;
+        return;
     }
     if (format == ibpfBGR101010Packed_V2) {
         SplitBGR101010Packed_V2(input, output, -1);
-        return true;
+        return;
     }
     const Layout layout = layoutOf(input, mosaic);
     if (layout.channels.empty()) {
@@ -399,24 +401,23 @@ bool CFltChannelSplit::DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout
                   pitch, reportOf(layout.arrangement, layout.sampleBytes, piece.stride, true));
         previous = &piece;
     }
-    return true;
 }
 
-bool CFltChannelSplit::DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const {
+void CFltChannelSplit::DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const {
     const TImageBufferPixelFormat format = input.GetPixelFormat();
     const bool mosaic = isOneChannel(format) && input.HasAttribute(CImageLayout2D::baBayerMosaicParity);
     const int c = BoundedChannelIndex(format, mosaic);
     if (isOneChannel(format) && !mosaic) {
         copyMonoBuffer(input, output);
-        return true;
+        return;
     }
     if (mosaic && isPacked12(format)) {
         CopyPackedBayerQuarter(input, output, c);
-        return true;
+        return;
     }
     if (format == ibpfBGR101010Packed_V2) {
         SplitBGR101010Packed_V2(input, output, c);
-        return true;
+        return;
     }
     const Layout layout = layoutOf(input, mosaic);
     if (layout.channels.empty()) {
@@ -425,7 +426,6 @@ bool CFltChannelSplit::DoExecuteExtractSingle(CImageLayout2D& input, CImageLayou
     const Piece& piece = layout.channels[static_cast<std::size_t>(c)];
     copyPiece(piece, layout.sampleBytes, output.GetDataPtr(), output.GetLinePitch(0),
               reportOf(layout.arrangement, layout.sampleBytes, piece.stride, false));
-    return true;
 }
 
 void CFltChannelSplit::CopyPackedBayerQuarter(const CImageLayout2D& source, CImageLayout2D& output, int q) const {

@@ -3,8 +3,6 @@
 // configures it on the application's thread; it runs on the thread that delivers the image.
 #pragma once
 
-#include <array>
-
 #include "foundation/UsageInfo.h"
 #include "imageproc/filters/FltBase.h"
 
@@ -37,21 +35,12 @@ public:
     Size OutputSizeFor(TImageBufferPixelFormat input, int width, int height, bool mosaic) const;
 
 private:
-    // Where one channel's samples lie in the source.
-    struct Channel {
-        const std::uint8_t* first;
-        int pitch;   // bytes
-        int stride;  // samples from one pixel of the channel to the next
-        int width, height;
-    };
-
     CImageLayout2D* DoExecute(CDriver* driver, CProcHead* request, CImageLayout2D* image) override;
 
     Size splitSize(TImageBufferPixelFormat input, int width, int height, bool mosaic) const;
     int BoundedChannelIndex(TImageBufferPixelFormat input, bool mosaic) const;
-    // False when the input itself is the result.
-    bool DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const;
-    bool DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const;
+    void DoExecuteChannelSplit(CImageLayout2D& input, CImageLayout2D& output) const;
+    void DoExecuteExtractSingle(CImageLayout2D& input, CImageLayout2D& output) const;
 
     void CopyPackedBayerQuarter(const CImageLayout2D& source, CImageLayout2D& output, int quarter) const;
     void SplitBGR101010Packed_V2(const CImageLayout2D& source, CImageLayout2D& output, int only) const;

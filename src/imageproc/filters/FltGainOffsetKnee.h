@@ -37,8 +37,6 @@ public:
         m_offset_pc = offsets_pc;
     }
     const ChannelGains& GetGains() const { return m_gain; }
-    double GetMasterOffset() const { return m_masterOffset_pc; }
-    const std::array<double, 4>& GetOffsets() const { return m_offset_pc; }
 
     // A percentage of full scale in counts, truncated toward zero.
     static int OffsetCounts(int max, double percent);

@@ -24,7 +24,6 @@ public:
     bool HasWork() const override { return false; }
 
     void SetChannelModes(const ChannelModes& modes) { m_channelModes = modes; }
-    const ChannelModes& GetChannelModes() const { return m_channelModes; }
 
     // Parities 0 GR/BG, 1 RG/GB, 2 BG/GR, 3 GB/RG; a parity outside these becomes -1 once a swap applies.
     static int RemapBayerParity(int parity, bool topDown, bool leftRight);

@@ -18,7 +18,6 @@ public:
 
     // Taken as it is: 720 and -30 are valid angles.
     void SetAngle(double angle) { m_angle = angle; }
-    double GetAngle() const { return m_angle; }
 
     // The size of the turned image for an input of this one's size. A null pointer skips that value.
     void GetOutputDimension(const CImageLayout2D& image, std::uint32_t* width, std::uint32_t* height) const;

@@ -1,5 +1,6 @@
 #include "imageproc/filters/FltTapSort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "driverbase/Driver.h"

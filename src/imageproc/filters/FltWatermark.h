@@ -37,7 +37,6 @@ public:
     void SetThickness(int thickness) { m_thickness = thickness; }
 
     const std::array<int, 4>& GetChannelValues() const { return m_colorUser; }
-    int GetThickness() const { return m_thickness; }
 
     void GetOutputDimension(const CImageLayout2D& image, std::uint32_t* width, std::uint32_t* height) const;
 

@@ -112,6 +112,12 @@ TEST(GainOffset, BayerLineTypes) {
     Routines::ApplyOffset_8u_Bayer({1, 2, 3, 4}, mosaic.layout, bmpRedGreen);
     EXPECT_THAT(mosaic.samples<std::uint8_t>(),
                 ElementsAreArray({101, 102, 101, 102, 101, 104, 103, 104, 103, 104, 101, 102, 101, 102, 101}));
+    // A deeper mosaic is clipped to its depth: the green of the blue lines passes 4095 here.
+    Image deep(ibpfMono12, 5, 3);
+    deep.set<std::uint16_t>(std::vector<std::uint16_t>(15, 4090));
+    Routines::ApplyOffset_16u_Bayer({1, 2, 3, 10}, deep.layout, bmpRedGreen);
+    EXPECT_THAT(deep.samples<std::uint16_t>(), ElementsAreArray({4091, 4092, 4091, 4092, 4091, 4095, 4093, 4095, 4093,
+                                                                 4095, 4091, 4092, 4091, 4092, 4091}));
 
     // The green of the blue lines comes first under parity 3.
     std::array<int, 4> pattern{};

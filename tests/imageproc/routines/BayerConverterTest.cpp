@@ -211,6 +211,120 @@ TEST(BayerConversion, YuvIsWrittenWithoutProcessorFeatures) {
     }
 }
 
+// Each entry point runs its own kernel on the region from the origin, with the converter's parity and gains: the
+// kernels without gains when all three are 1, those with gains (as floats) otherwise.
+TEST(BayerConversion, EachEntryPointRunsItsKernelOnTheRegion) {
+    struct Region {
+        std::uint32_t parity;
+        int width, height;
+        const Byte* src;
+        int srcPitch;
+        Byte* dst;
+        int dstPitch;
+        bool unit;
+    };
+    using Entry = void (BayerConverterHandle::*)(const TIMAGE&, const TIMAGE&) const;
+    using Kernel = void (*)(const Region&);
+    struct Case {
+        const char* name;
+        Entry entry;
+        int sampleBytes;
+        std::uint16_t dstBytesPerPixel;
+        std::uint32_t dstHeight;
+        Kernel kernel;
+    };
+    constexpr float kRed = 1.5f, kGreen = 1.25f, kBlue = 0.75f;
+    const Case cases[] = {
+        {"Mono8", &BayerConverterHandle::convertMono8, 1, 1, 6,
+         [](const Region& r) { bayerToMono8(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch); }},
+        {"Mono16", &BayerConverterHandle::convertMono16, 2, 2, 6,
+         [](const Region& r) {
+             bayerToMono16(r.parity, r.width, r.height, reinterpret_cast<const Word*>(r.src), r.srcPitch,
+                           reinterpret_cast<Word*>(r.dst), r.dstPitch);
+         }},
+        {"Planes8", &BayerConverterHandle::rawToPlanes8, 1, 1, 6,
+         [](const Region& r) { bayerToPlanes8(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch); }},
+        {"Planes16", &BayerConverterHandle::rawToPlanes16, 2, 2, 6,
+         [](const Region& r) {
+             bayerToPlanes16(r.parity, r.width, r.height, reinterpret_cast<const Word*>(r.src), r.srcPitch,
+                             reinterpret_cast<Word*>(r.dst), r.dstPitch);
+         }},
+        {"LinearPacked", &BayerConverterHandle::convertLinearPacked, 1, 4, 6,
+         [](const Region& r) {
+             if (r.unit) {
+                 linearPackedBayerToRGB(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch, 4);
+             } else {
+                 linearPackedBayerToRGB_gain(r.parity, kRed, kGreen, kBlue, r.width, r.height, r.src, r.srcPitch, r.dst,
+                                             r.dstPitch, 8, 4);
+             }
+         }},
+        {"LinearPackedPlanar", &BayerConverterHandle::convertLinearPackedPlanar, 1, 1, 12,
+         [](const Region& r) {
+             const float g[3] = {r.unit ? 1.0f : kRed, r.unit ? 1.0f : kGreen, r.unit ? 1.0f : kBlue};
+             linearPackedBayerToRGBPlanar_gain(r.parity, g[0], g[1], g[2], r.width, r.height, r.src, r.srcPitch, r.dst,
+                                               r.dstPitch, 8);
+         }},
+        {"LinearPacked16", &BayerConverterHandle::convertLinearPacked16, 2, 6, 6,
+         [](const Region& r) {
+             const auto* src = reinterpret_cast<const Word*>(r.src);
+             auto* dst = reinterpret_cast<Word*>(r.dst);
+             if (r.unit) {
+                 linearPackedBayerToRGB16(r.parity, r.width, r.height, src, r.srcPitch, dst, r.dstPitch, 6);
+             } else {
+                 linearPackedBayerToRGB16_gain(r.parity, kRed, kGreen, kBlue, r.width, r.height, src, r.srcPitch, dst,
+                                               r.dstPitch, 12, 6);
+             }
+         }},
+        {"PackedInterpolation", &BayerConverterHandle::convertPackedInterpolation, 1, 3, 6,
+         [](const Region& r) {
+             if (r.unit) {
+                 packedInterpolationBayerToRGB(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch, 3);
+             } else {
+                 packedInterpolationBayerToRGB_gain(r.parity, kRed, kGreen, kBlue, r.width, r.height, r.src, r.srcPitch,
+                                                    r.dst, r.dstPitch, 8, 3);
+             }
+         }},
+        {"PackedInterpolationPlanar", &BayerConverterHandle::convertPackedInterpolationPlanar, 1, 1, 12,
+         [](const Region& r) {
+             const float g[3] = {r.unit ? 1.0f : kRed, r.unit ? 1.0f : kGreen, r.unit ? 1.0f : kBlue};
+             packedInterpolationBayerToRGBPlanar_gain(r.parity, g[0], g[1], g[2], r.width, r.height, r.src, r.srcPitch,
+                                                      r.dst, r.dstPitch, 8);
+         }},
+        {"PackedInterpolation16", &BayerConverterHandle::convertPackedInterpolation16, 2, 6, 6,
+         [](const Region& r) {
+             const auto* src = reinterpret_cast<const Word*>(r.src);
+             auto* dst = reinterpret_cast<Word*>(r.dst);
+             if (r.unit) {
+                 packedInterpolationBayerToRGB16(r.parity, r.width, r.height, src, r.srcPitch, dst, r.dstPitch, 6);
+             } else {
+                 packedInterpolationBayerToRGB16_gain(r.parity, kRed, kGreen, kBlue, r.width, r.height, src, r.srcPitch,
+                                                      dst, r.dstPitch, 12, 6);
+             }
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const bool unit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << test.name << (unit ? ", unit gains" : ", gains"));
+            BayerConverterHandle handle;
+            handle.setParity(1);
+            handle.setOrigin(3, 1);
+            const std::uint32_t depth = test.sampleBytes == 1 ? 8 : 12;
+            if (unit) {
+                handle.setBitDepth(depth);
+            } else {
+                handle.setGainOffset(kRed, 0.0, kGreen, 0.0, kBlue, 0.0, depth);
+            }
+            // A 9 x 7 mosaic from (3, 1) leaves 6 x 6 samples, of which a destination 5 wide takes 5 x 6.
+            Conversion c(9, 7, test.sampleBytes, test.dstBytesPerPixel, 5, test.dstHeight);
+            c.mosaic.bitsPerPixel = static_cast<std::uint16_t>(depth);
+            (handle.*test.entry)(c.mosaic, c.output);
+            test.kernel({1, 5, 6, imageRowAddress(c.mosaic, 1) + 3 * test.sampleBytes, static_cast<int>(c.mosaic.pitch),
+                         c.expected.pData, static_cast<int>(c.expected.pitch), unit});
+            EXPECT_EQ(c.outputMemory, c.expectedMemory);
+        }
+    }
+}
+
 TEST(BayerConversion, ModesWithoutKernels) {
     BayerConverterHandle handle;
     handle.setGainOffset(2.0, 0.0, 1.0, 0.0, 1.0, 0.0, 8);
