@@ -209,6 +209,7 @@ int CKestrelFunc::PnPArrival() {
         }
         const CCompAccess camera = GetCameraList().compFirstChild();
         InitAutoControlDefaults(at(camera, CameraEntry::Gain_dB), at(camera, CameraEntry::Expose_us));
+        GetDriver()->TouchSettingTemplateList();
 
         writeCameraInfo(CameraInfoEntry::SensorCaps, m_sensor->get_info(SensorInfo::Capabilities));
         writeCameraInfo(CameraInfoEntry::SensorXRes, m_sensor->get_info(SensorInfo::SensorWidth));

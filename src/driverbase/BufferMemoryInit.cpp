@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "driverbase/image/ImageLayout.h"
+#include "foundation/FilePtr.h"
 #include "foundation/LogMsgWriter.h"
 
 namespace ox {
@@ -41,10 +41,6 @@ void fillPattern(std::span<std::uint8_t> image, const std::vector<std::uint8_t>&
         std::memcpy(image.data() + offset, pattern.data(), std::min(pattern.size(), image.size() - offset));
     }
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -118,16 +114,13 @@ int BufferMemoryInit::MemoryInitPatternLoad(CCompAccess method) {
     static constexpr const char* kOrigin = "ox::CDriver::MemoryInitPatternLoad";
     try {
         const std::string fileName = method[MemoryInitEntry::PatternFileName].propReadS();
-        const std::unique_ptr<std::FILE, FileCloser> file(fileName.empty() ? nullptr
-                                                                           : std::fopen(fileName.c_str(), "rb"));
-        if (file == nullptr) {
+        const CFilePtr file(fileName.c_str(), "rb");
+        if (fileName.empty() || file == nullptr) {
             m_log->writeError("%s: ERROR!!! Failed to load memory init pattern(file name: '%s'%s).\n", kOrigin,
                               fileName.c_str(), fileName.empty() ? "(empty)" : "");
             return Result::PatternLoadFailed;
         }
-        std::fseek(file.get(), 0, SEEK_END);
-        const long length = std::ftell(file.get());
-        std::fseek(file.get(), 0, SEEK_SET);
+        const int length = file.GetFileSize();
         std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
         // An empty file counts as unreadable, as does one that cannot be read whole.
         if (bytes.empty() || std::fread(bytes.data(), bytes.size(), 1, file.get()) != 1) {

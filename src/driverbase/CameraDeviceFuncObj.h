@@ -42,7 +42,7 @@ enum class HDRKneePointEntry : std::uint16_t { HDRExposure_ppm = 0, HDRControlVo
 enum class AutoControlMode : int { Standard = 0 };
 enum class AoiMode : int { Centered = 0, Full = 1, User = 2 };
 enum class ControllerSpeed : int { Slow = 0, Medium = 1, Fast = 2, User = 3 };
-inline constexpr int kHDRModeUser = 100;
+inline constexpr int kHDRModeUser = static_cast<int>(HDRParameters::kUserMode);
 inline constexpr int kHDROptionUserMode = 0x1;  // an option of RegisterHDRFeatures
 
 struct PidParameters {

@@ -298,7 +298,7 @@ private:
     FuncObjChain m_chain;
 };
 
-// Deletes the driver instance whose "DriverData" list this is. Answers 0.
+// Deletes the driver instance whose "DriverData" list this is. Answers 0; a list that is not one throws.
 int DriverDeleteInstance(CCompAccess driverData);
 
 }  // namespace ox

@@ -47,7 +47,7 @@ void CDriver::createEventSubsystem() {
                                    .displayName("Event Control");
     m_caEventSubSystem = events;
     m_caEventSettings = events.addList(EventSubSystemEntry::Settings, "Settings");
-    m_caEventResults = events.addList(EventSubSystemEntry::Results, "Results", CompFlag::Read | 0x80);
+    m_caEventResults = events.addList(EventSubSystemEntry::Results, "Results", CompFlag::Read | CompFlag::NotStored);
     events.addMethod(EventSubSystemEntry::EventWaitFor, "EventWaitFor@iiiii",
                      handler<&CDriver::DriverEventWaitFor>(this), CompFlag::Read | CompFlag::Hidden);
     events.addMethod(EventSubSystemEntry::EventUpdateData, "EventUpdateData@iiii",

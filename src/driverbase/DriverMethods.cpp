@@ -163,11 +163,7 @@ std::string CDriver::deviceText(DeviceEntry entry) const {
 
 int DriverDeleteInstance(CCompAccess driverData) {
     void* object = nullptr;
-    try {
-        driverData.child(DriverDataEntry::Methods).child(MethodEntry::GetInstance).readPointer(object);
-    } catch (const Eox& e) {
-        return e.getErrorCode();
-    }
+    driverData.child(DriverDataEntry::Methods).child(MethodEntry::GetInstance).readPointer(object);
     delete static_cast<CDriver*>(object);
     return Result::Ok;
 }

@@ -31,6 +31,18 @@ public:
     using ::CFilePtr::CFilePtr;
 
     FILE* GetFile() const { return get(); }
+
+    // The file's length in bytes, -1 when no file is open; the position stays where it was.
+    int GetFileSize() const {
+        if (m_file == nullptr) {
+            return -1;
+        }
+        const long position = std::ftell(m_file);
+        std::fseek(m_file, 0, SEEK_END);
+        const long size = std::ftell(m_file);
+        std::fseek(m_file, position, SEEK_SET);
+        return static_cast<int>(size);
+    }
 };
 
 }  // namespace ox

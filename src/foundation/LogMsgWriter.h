@@ -123,7 +123,6 @@ public:
     void disableOutputs(uint32_t bits) { m_outputs &= ~bits; }
     void enableDebugOutput() { m_outputs |= outDebug; }
     void enableStandardOutput() { m_outputs |= outStandard; }
-    unsigned getFileFormat() const { return m_fileFormat; }
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/SyncObj.h"
 #include "platform/os/Thread.h"
 
 namespace ox {
@@ -19,7 +20,7 @@ int systemPriority(uint32_t priority) {
 CThread::CThread() = default;
 
 CThread::~CThread() {
-    end(0xFFFFFFFF);
+    end(kInfiniteTimeout);
 }
 
 void CThread::begin(ThreadFunction function, void* argument, std::atomic<bool>* runFlag, size_t stackSize) {

@@ -142,5 +142,23 @@ TEST_F(ModuleTest, TheFeatureFileBringsItsDiagnosticsIntoTheInformationList) {
     EXPECT_EQ(levelOf(at(diagnostics, "SelfTest")), 2);
 }
 
+// The colour features of the settings follow the sensor that has arrived: a grey one hides them.
+class ColourFeatures : public ModuleTest, public ::testing::WithParamInterface<std::pair<std::uint16_t, bool>> {};
+
+TEST_P(ColourFeatures, FollowTheSensorOnceItHasArrived) {
+    const auto [type, colour] = GetParam();
+    plug({.type = type, .serial = "KS000203"});
+    ASSERT_EQ(enumerate(), 1);
+    const Component driverData = open("KS000203");
+    for (const char* feature : {"WhiteBalance", "BayerConversionMode", "WhiteBalanceCalibration", "Filter"}) {
+        const std::string path = std::string("ImagingSubsystem/Setting/Base/ImageProcessing/") + feature;
+        EXPECT_EQ(at(driverData, path).isHidden(), !colour) << feature;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GreyAndColour, ColourFeatures,
+                         ::testing::Values(std::pair<std::uint16_t, bool>{0x40BC, false},
+                                           std::pair<std::uint16_t, bool>{0x40BD, true}));
+
 }  // namespace
 }  // namespace oxsphere::test

@@ -80,6 +80,8 @@ TEST(DriverDeleteInstance, DeletesNothingWithoutAnObject) {
                          handler<&CDriver::ImageRequestUnlock>(static_cast<CDriver*>(nullptr)).function, &none, 1,
                          CompFlag::Read, MethodEntry::GetInstance);
     EXPECT_EQ(DriverDeleteInstance(data), Result::Ok);
+    // The caller learns why nothing could be deleted.
+    EXPECT_NE(errorOf([] { DriverDeleteInstance(ScratchList()); }), 0);
 }
 
 TEST(DriverDeleteInstance, DeletesTheDriverOfTheList) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "foundation/PropertyErrors.h"
 #include "platform/os/Registry.h"
 #include "platform/properties/PropHandling.h"
 #include "tests/driverbase/DriverTesting.h"
@@ -114,6 +116,33 @@ TEST(SystemSettings, AreStoredUnderTheirOwnName) {
     EXPECT_EQ(loading.driver.LoadSystem("Sys"), Result::Ok);
     EXPECT_EQ(loading.driver.GetRequestCount(), 7);
     EXPECT_LT(loading.driver.LoadSystem("NoSuchSystem"), 0);
+
+    // The default name is the family's, and a new instance starts with what is stored under it.
+    find(loading.driver.GetLists().system, "RequestCount").propWriteI(5);
+    ASSERT_EQ(call(loading.driver.method("SaveSystemToDefault@i")), Result::Ok);
+    EXPECT_EQ(phCheckStoredSetting("TestFamily_SYS", StorageFlag::Native, StorageScope::User), PropError::None);
+    const DriverFixture again;
+    EXPECT_EQ(find(again.driver.GetLists().system, "RequestCount").propReadI(), 5);
+    phDeleteStoredSetting("TestFamily_SYS", StorageFlag::Native, StorageScope::User);
+}
+
+TEST(DocFiles, StoreTheTemplatesAndReportWhatFails) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    const std::string stored = (testHome() / "templates.xml").string();
+    ASSERT_EQ(driver.SaveDocFile(stored), Result::Ok);
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(driver.LoadDocFile(stored), Result::Ok);
+
+    // A file that is not there is no error worth a line; one that cannot be read or written is.
+    EXPECT_EQ(driver.LoadDocFile((testHome() / "none.xml").string()), ECantAccessData::kCode);
+    EXPECT_FALSE(fixture.log.contains("Failed to load doc file"));
+    const std::string bad = (testHome() / "bad.xml").string();
+    std::ofstream(bad) << "<PropList name=";
+    EXPECT_EQ(driver.LoadDocFile(bad), PropError::InvalidFileContent);
+    EXPECT_TRUE(fixture.log.contains("Failed to load doc file from " + bad));
+    EXPECT_LT(driver.SaveDocFile((testHome() / "no/such/folder/templates.xml").string()), 0);
+    EXPECT_TRUE(fixture.log.contains("Failed to store doc file to"));
 }
 
 TEST(AutoLoad, SkipsWhenTheDeviceSaysNoLoad) {

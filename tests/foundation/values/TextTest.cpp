@@ -206,5 +206,15 @@ TEST(FilePtr, ClosesWhatItOpened) {
     EXPECT_TRUE(missing == nullptr);
 }
 
+TEST(FilePtr, TellsItsSizeAndKeepsItsPlace) {
+    const std::string path = (testHome() / "sized.txt").string();
+    std::ofstream(path) << "twelve bytes";
+    const ox::CFilePtr file(path.c_str(), "r");
+    std::fgetc(file.GetFile());
+    EXPECT_EQ(file.GetFileSize(), 12);
+    EXPECT_EQ(std::ftell(file.GetFile()), 1);
+    EXPECT_EQ(ox::CFilePtr((path + ".none").c_str(), "r").GetFileSize(), -1);
+}
+
 }  // namespace
 }  // namespace ox::test
