@@ -197,11 +197,9 @@ std::unique_ptr<CFuncObj::CFuncObjData> CBayerConversionFunc::CreateData() {
 }
 
 bool CBayerConversionFunc::IsBayerSetting(CCompAccess settingEntry) const {
-    // The device's answers for the images of a setting that are colour mosaics.
+    // The device's answer for a setting whose images are colour mosaics.
     constexpr int kBayerMosaic = 2;
-    constexpr int kBayerMosaicOther = 3;
-    const int answer = GetDriver()->QueryDeviceFuncObject(settingEntry);
-    return answer == kBayerMosaic || answer == kBayerMosaicOther;
+    return GetDriver()->QueryDeviceFuncObject(settingEntry) == kBayerMosaic;
 }
 
 int CBayerConversionFunc::Prepare(CProcHead* request) {
