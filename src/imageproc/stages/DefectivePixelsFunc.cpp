@@ -88,9 +88,11 @@ int CDefectivePixelsFunc::Prepare(CProcHead* request) {
         filterMode = CFltDefectivePixel::ResetCalibrationData;
     }
     filter.SetMode(filterMode);
+    // Both reach the filter as their low eight bits.
     filter.SetLeakyLimit(
         static_cast<std::uint8_t>(settings[DefectivePixelsEntry::LeakyPixelDeviation_ADCLimit].propReadI()));
-    filter.SetColdDeviation(settings[DefectivePixelsEntry::ColdPixelDeviation_pc].propReadI() & 0xFF);
+    filter.SetColdDeviation(
+        static_cast<std::uint8_t>(settings[DefectivePixelsEntry::ColdPixelDeviation_pc].propReadI()));
     if (calibrates && filterMode == mode) {
         // Exactly one image is calibrated.
         settings[DefectivePixelsEntry::Mode].propWriteI(CFltDefectivePixel::Off);
