@@ -8,6 +8,7 @@
 #include "driverbase/Driver.h"
 #include "driverbase/ProcHead.h"
 #include "foundation/LogMsgWriter.h"
+#include "platform/os/DebugOutput.h"
 
 namespace ox {
 
@@ -117,6 +118,7 @@ TImageBufferPixelFormat CFuncObj::ToBufferFormat(int destinationFormat) {
     std::snprintf(message, sizeof message, "Invalid input format detected in function %s(%d).\n",
                   "ox::CFuncObj::ToBufferFormat", destinationFormat);
     globalLogWriter().writeError("%s", message);
+    os::reportAssertion("Unhandled pixel format detected");
     throw EInternalError(message);
 }
 

@@ -8,8 +8,6 @@ namespace ox {
 
 namespace {
 
-constexpr Level kLevel1 = static_cast<Level>(1);
-constexpr Level kLevel2 = static_cast<Level>(2);
 constexpr std::uint32_t kHiddenProperty = CompFlag::Normal | CompFlag::Hidden;
 constexpr std::uint32_t kHiddenList = CompFlag::ReadWrite | CompFlag::Hidden;
 
@@ -91,17 +89,17 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
                                         .doc(
                                             "Defines the gain factors to apply to the image during the Bayer to "
                                             "color conversion")
-                                        .level(kLevel1);
+                                        .level(Level::Advanced);
     const IntBuilder calibration = list.addInt(BayerEntry::WhiteBalanceCalibration, "WhiteBalanceCalibration")
                                        .dict(kCalibration)
                                        .value(wbcOff)
                                        .doc("Defines the automatic white balance mode")
-                                       .level(kLevel1);
+                                       .level(Level::Advanced);
     list.addInt(BayerEntry::Filter, "Filter")
         .dict(kFilter)
         .value(BayerSharpen::Off)
         .doc("Defines additional filters that can be applied to the image during color conversion")
-        .level(kLevel1);
+        .level(Level::Advanced);
 
     const ListBuilder saturation =
         list.addList(BayerEntry::Saturation, "Saturation", kHiddenList)
@@ -121,7 +119,7 @@ void CBayerConversionFunc::createProperties(ColorProcessing defaultColorProcessi
         .range(0.0, 2.0, 0.025)
         .value(1.4)
         .doc(std::string("Weighting factor between the color differences U and V") + kDeprecated);
-    saturation.levelForAll(kLevel1);
+    saturation.levelForAll(Level::Advanced);
 
     m_caWhiteBalanceParameter = createProfileTemplate();
     std::array<CCompAccess, kUserProfileCount> profiles;
@@ -146,31 +144,31 @@ CCompAccess CBayerConversionFunc::createProfileTemplate() const {
     const ListBuilder profile =
         templates.addList(kAnyIndex, "WhiteBalanceParameter")
             .doc("A list containing features to manually control automatic white balance correction of Bayer data")
-            .level(kLevel1);
+            .level(Level::Advanced);
     profile.addInt(WhiteBalanceEntry::WBAoiMode, "WBAoiMode")
         .dict(kAoiModes)
         .value(WhiteBalanceAoiMode::Centered)
         .doc("Defines the AOI mode to use for white balancing the Bayer to color image conversion")
-        .level(kLevel2);
+        .level(Level::Expert);
     const ListBuilder aoi(CComponentList::AddCopy(profile, aoiTemplate, "WBAoi", WhiteBalanceEntry::WBAoi));
     aoi.hidden();
     IntBuilder(aoi.child(AoiEntry::X)).min(0).value(295).doc("The X-offset of the AOI used for white balancing");
     IntBuilder(aoi.child(AoiEntry::Y)).min(0).value(215).doc("The Y-offset of the AOI used for white balancing");
     IntBuilder(aoi.child(AoiEntry::W)).range(0, 100000).value(50).doc("The width of the AOI used for white balancing");
     IntBuilder(aoi.child(AoiEntry::H)).range(0, 100000).value(50).doc("The height of the AOI used for white balancing");
-    aoi.levelForAll(kLevel2);
+    aoi.levelForAll(Level::Expert);
     profile.addDouble(WhiteBalanceEntry::TotalGain, "TotalGain")
         .format("%.3f")
         .range(0.1, 4.0, 0.005)
         .value(1.0)
         .doc("The overall gain to apply during Bayer to color conversion")
-        .level(kLevel1);
+        .level(Level::Advanced);
     profile.addDouble(WhiteBalanceEntry::Offset, "Offset", kHiddenProperty)
         .format("%.1f")
         .range(-100.0, 100.0, 0.1)
         .value(0.0)
         .doc("The overall offset to apply during Bayer to color conversion")
-        .level(kLevel1);
+        .level(Level::Advanced);
     struct Gain {
         WhiteBalanceEntry entry;
         const char* name;
@@ -185,12 +183,12 @@ CCompAccess CBayerConversionFunc::createProfileTemplate() const {
             .range(0.1, 10.0, 0.005)
             .value(1.0)
             .doc(std::string("The ") + gain.colour + " gain to apply during Bayer to color conversion")
-            .level(kLevel1);
+            .level(Level::Advanced);
     }
     profile.addInt(WhiteBalanceEntry::WBResult, "WBResult", CompFlag::ReadOnly)
         .dict(kResults)
         .doc("The result of the last white balance calibration")
-        .level(kLevel1);
+        .level(Level::Advanced);
     return profile;
 }
 
@@ -199,11 +197,9 @@ std::unique_ptr<CFuncObj::CFuncObjData> CBayerConversionFunc::CreateData() {
 }
 
 bool CBayerConversionFunc::IsBayerSetting(CCompAccess settingEntry) const {
-    // The device's answers for the images of a setting that are colour mosaics.
+    // The device's answer for a setting whose images are colour mosaics.
     constexpr int kBayerMosaic = 2;
-    constexpr int kBayerMosaicOther = 3;
-    const int answer = GetDriver()->QueryDeviceFuncObject(settingEntry);
-    return answer == kBayerMosaic || answer == kBayerMosaicOther;
+    return GetDriver()->QueryDeviceFuncObject(settingEntry) == kBayerMosaic;
 }
 
 int CBayerConversionFunc::Prepare(CProcHead* request) {

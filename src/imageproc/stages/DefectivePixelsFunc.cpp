@@ -13,7 +13,6 @@ namespace ox {
 
 namespace {
 
-constexpr Level kLevel1 = static_cast<Level>(1);
 constexpr int kMaxLeakyLimit = 255;
 constexpr int kDefaultLeakyLimit = 50;
 constexpr int kMaxColdDeviation = 100;
@@ -56,7 +55,7 @@ CDefectivePixelsFunc::CDefectivePixelsFunc(CDriver* driver) : CImageProcFunc(dri
                     .range(0, std::numeric_limits<int>::max())
                     .value(0)
                     .doc(foundDoc);
-    list.levelForAll(kLevel1);
+    list.levelForAll(Level::Advanced);
     const CCompAccess handler =
         RegisterHandler("DefectivePixelsPropHandler@ii", Handler{&DefectivePixelsPropHandler, this});
     mode.compLink(handler);
@@ -89,9 +88,11 @@ int CDefectivePixelsFunc::Prepare(CProcHead* request) {
         filterMode = CFltDefectivePixel::ResetCalibrationData;
     }
     filter.SetMode(filterMode);
+    // Both reach the filter as their low eight bits.
     filter.SetLeakyLimit(
         static_cast<std::uint8_t>(settings[DefectivePixelsEntry::LeakyPixelDeviation_ADCLimit].propReadI()));
-    filter.SetColdDeviation(settings[DefectivePixelsEntry::ColdPixelDeviation_pc].propReadI() & 0xFF);
+    filter.SetColdDeviation(
+        static_cast<std::uint8_t>(settings[DefectivePixelsEntry::ColdPixelDeviation_pc].propReadI()));
     if (calibrates && filterMode == mode) {
         // Exactly one image is calibrated.
         settings[DefectivePixelsEntry::Mode].propWriteI(CFltDefectivePixel::Off);

@@ -1,5 +1,7 @@
 #include "imageproc/stages/ImageProcFuncMirror.h"
 
+#include <tuple>
+
 #include "driverbase/ProcHead.h"
 #include "foundation/LogMsgWriter.h"
 
@@ -41,7 +43,7 @@ CImageProcFuncMirror::CImageProcFuncMirror(CDriver* driver) : CImageProcFunc(dri
         .doc("Defines the global mirror mode to be applied to all channels of the image");
     const ListBuilder channels = mirror.addList(MirrorEntry::MirrorChannels, "MirrorChannels", CompFlag::Normal)
                                      .doc("Contains features that can be configured per channel of the input image");
-    for (int channel = 0; channel < 3; ++channel) {
+    for (int channel = 0; channel < static_cast<int>(std::tuple_size_v<CFltMirror::ChannelModes>); ++channel) {
         const std::string text = GetChannelListDescription(channel, false);
         const ListBuilder list =
             channels

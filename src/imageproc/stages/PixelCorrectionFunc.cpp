@@ -13,8 +13,6 @@ namespace ox {
 
 namespace {
 
-constexpr Level kLevel1 = static_cast<Level>(1);
-
 constexpr DictEntry kModes[] = {{"Off", PixelCorrectionMode::Off},
                                 {"On", PixelCorrectionMode::On},
                                 {"Calibrate", PixelCorrectionMode::Calibrate},
@@ -64,7 +62,7 @@ CPixelCorrectionFunc<Filter, StoredSample, Value>::CPixelCorrectionFunc(CDriver*
         .range(1, kMaxCalibrationImageCount)
         .value(kDefaultCalibrationImageCount)
         .doc("The number of consecutive images to use for the calculation of the correction data");
-    list.levelForAll(kLevel1);
+    list.levelForAll(Level::Advanced);
 }
 
 template <class Filter, class StoredSample, class Value>

@@ -2,6 +2,7 @@
 
 #include "driverbase/ProcHead.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/ObjectHandler.h"
 
 namespace ox {
 
@@ -50,7 +51,7 @@ CSoftScalerFunc::CSoftScalerFunc(CDriver* driver) : FilterStage(driver) {
         .value(480)
         .doc("The desired height of the image after the scaling process")
         .level(Level::Advanced);
-    mode.onChange(RegisterHandler("ScalerModeChangedHandler@ii", handler<&CSoftScalerFunc::ScalerModeChanged>(this)));
+    mode.onChange(RegisterHandler("ScalerModeChangedHandler@ii", Handler{&ScalerModeChangedHandler, this}));
 }
 
 int CSoftScalerFunc::Prepare(CProcHead* request) {
@@ -97,13 +98,28 @@ int CSoftScalerFunc::PrepareSettingLayout(CProcHead* request) {
     return CImageProcFunc::PrepareSettingLayout(request);
 }
 
-int CSoftScalerFunc::ScalerModeChanged(CCompAccess changed) {
-    const bool on = changed[ImageDestinationEntry::ScalerMode].propReadI() != 0;
-    for (const ImageDestinationEntry entry : {ImageDestinationEntry::ScalerInterpolationMode,
-                                              ImageDestinationEntry::ImageHeight, ImageDestinationEntry::ImageWidth}) {
-        changed[entry].setHidden(!on);
+std::intptr_t CSoftScalerFunc::ScalerModeChangedHandler(CompHandle /*self*/, CompHandle /*subject*/,
+                                                        const TaggedValue* userValues, std::size_t userCount,
+                                                        TaggedValue* parameters, std::size_t parameterCount) {
+    // The handler works in the list of the changed component alone; the stage is needed only for its log.
+    if (parameterCount == 0 || userCount == 0 || userValues[0].tag != ValueType::Pointer) {
+        return kHandlerRefused;
     }
-    return static_cast<int>(changed.hObj());
+    const auto* stage = static_cast<const CSoftScalerFunc*>(userValues[0].value.pointer);
+    const CCompAccess changed(parameters[0].handle());
+    try {
+        const bool on = changed[ImageDestinationEntry::ScalerMode].propReadI() != 0;
+        for (const ImageDestinationEntry entry :
+             {ImageDestinationEntry::ScalerInterpolationMode, ImageDestinationEntry::ImageHeight,
+              ImageDestinationEntry::ImageWidth}) {
+            changed[entry].setHidden(!on);
+        }
+    } catch (...) {
+        // An exception must not unwind through the property library.
+        ObjectHandlerBase::logCurrentException(stage != nullptr ? stage->GetLogWriter() : nullptr);
+        return Result::InternalError;
+    }
+    return static_cast<std::intptr_t>(changed.hObj());
 }
 
 }  // namespace ox

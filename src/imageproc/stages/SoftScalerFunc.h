@@ -3,6 +3,8 @@
 // that switches the scaler. Each request number has its own filter.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/UsageInfo.h"
 #include "imageproc/filters/FltSoftScaler.h"
 #include "imageproc/stages/ImageProcFunc.h"
@@ -16,8 +18,12 @@ public:
     int Prepare(CProcHead* request) override;
     int PrepareSettingLayout(CProcHead* request) override;
 
-    // Hides the scaler's parameters while scaling is off. Answers the handle of the changed component.
-    int ScalerModeChanged(CCompAccess changed);
+    // Runs after "ScalerMode" has changed, and hides the scaler's parameters while scaling is off. Answers the
+    // changed component, or kHandlerRefused without it or without a pointer as its user value.
+    static constexpr std::intptr_t kHandlerRefused = -1;
+    static std::intptr_t ScalerModeChangedHandler(CompHandle self, CompHandle subject, const TaggedValue* userValues,
+                                                  std::size_t userCount, TaggedValue* parameters,
+                                                  std::size_t parameterCount);
 
 private:
     struct CData : FilterData {

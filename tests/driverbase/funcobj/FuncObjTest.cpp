@@ -6,6 +6,7 @@
 
 #include "driverbase/FuncObj.h"
 #include "driverbase/ProcHead.h"
+#include "tests/support/DebugCapture.h"
 
 namespace ox {
 namespace {
@@ -134,11 +135,13 @@ TEST(FuncObjFormats, UnlistedDestinationValuesAreRefused) {
     for (int destination : {11, 12, -1, 29}) {
         EXPECT_THROW(CFuncObj::ToBufferFormat(destination), EInternalError) << destination;
     }
+    test::DebugCapture debug;
     try {
         CFuncObj::ToBufferFormat(11);
     } catch (const EInternalError& e) {
         EXPECT_EQ(e.getErrorString(), "Invalid input format detected in function ox::CFuncObj::ToBufferFormat(11).\n");
     }
+    EXPECT_TRUE(debug.contains("Assertion failed: Unhandled pixel format detected")) << debug.text();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "imageproc/convert/FltFormatConvert.h"
 #include "tests/imageproc/convert/Images.h"
 
@@ -69,6 +71,31 @@ TEST(DepthKernels, RefuseShiftsOutOfRange) {
                 HasSubstr("(errorCode: -1, : Invalid shift value: 9, valid range: -8 ... 8)"));
     EXPECT_EQ(source.layout().GetPixelFormat(), ibpfMono16);
     EXPECT_THAT(samplesOf<std::uint16_t>(source.layout(), 1), ElementsAre(1000));
+}
+
+TEST(DepthKernels, AFailedStepReportsItsStatusAndItsName) {
+    TestImage deep(ibpfMono12, 2, 1);
+    TestImage grey(ibpfMono8, 2, 1);
+    // A region without width is refused by the first step of each kernel; -6 is the status of a bad size.
+    struct Case {
+        const char* kernel;
+        std::function<void()> call;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"Mono16ToMono8", [&] { CFltFormatConvert::Mono16ToMono8(&deep.layout(), &grey.layout(), 0, 1, 4); },
+         "ippiRShiftC_16u_C1IR"},
+        {"Mono8ToMono16", [&] { CFltFormatConvert::Mono8ToMono16(&grey.layout(), &deep.layout(), 0, 1, 4); },
+         "ippiConvert_8u16u_C1R"},
+        {"Mono16ToMono16", [&] { CFltFormatConvert::Mono16ToMono16(&deep.layout(), 0, 1, -4, ibpfMono8); },
+         "ippiRShiftC_16u_C1IR"},
+        {"Mono16ToMono16", [&] { CFltFormatConvert::Mono16ToMono16(&deep.layout(), &deep.layout(), 0, 1, 4); },
+         "ippiLShiftC_16u_C1R"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf(c.call), std::string("ox::CFltFormatConvert::") + c.kernel +
+                                         " raised an internal exception (errorCode: -6, (" + c.step + "))");
+    }
 }
 
 TEST(DepthKernels, WideningShiftsTheWidenedSamples) {

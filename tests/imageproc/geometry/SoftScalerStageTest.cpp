@@ -81,5 +81,15 @@ TEST_F(SoftScalerStage, HidesItsParametersWhileOff) {
     EXPECT_FALSE(destination(ImageDestinationEntry::ImageHeight).isHidden());
 }
 
+TEST_F(SoftScalerStage, TheModeHandlerRefusesACallWithoutItsUserValueOrChange) {
+    const TaggedValue stageValue = TaggedValue::ofPointer(&stage);
+    const TaggedValue notAPointer = TaggedValue::ofInt64(1);
+    TaggedValue changed = TaggedValue::ofHandle(destination(ImageDestinationEntry::ScalerMode).hObj());
+    EXPECT_EQ(CSoftScalerFunc::ScalerModeChangedHandler(0, 0, &notAPointer, 1, &changed, 1), -1);
+    EXPECT_EQ(CSoftScalerFunc::ScalerModeChangedHandler(0, 0, &stageValue, 1, nullptr, 0), -1);
+    EXPECT_EQ(CSoftScalerFunc::ScalerModeChangedHandler(0, 0, &stageValue, 1, &changed, 1),
+              static_cast<std::intptr_t>(changed.handle()));
+}
+
 }  // namespace
 }  // namespace ox

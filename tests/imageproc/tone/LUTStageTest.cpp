@@ -289,6 +289,10 @@ TEST_F(LUTImport, ABadFileLeavesThePointsAsTheyWere) {
     }
     lut(1, LUTEntry::FileName).propWriteS((test::testHome() / "missing.csv").string());
     EXPECT_EQ(stage.FileImport({lut(1, LUTEntry::Import), {}}), -2129);
+    EXPECT_THAT(log.take(), HasSubstr("ERROR! Failed to open file"));
+    lut(1, LUTEntry::FileName).propWriteS("");
+    EXPECT_EQ(stage.FileImport({lut(1, LUTEntry::Import), {}}), -2112);
+    EXPECT_THAT(log.take(), HasSubstr("ERROR! Not input file name specified."));
 }
 
 TEST_F(LUTImport, DirectValuesTakeOneValueALineUpToTheTableSize) {
