@@ -81,6 +81,10 @@ const std::vector<std::pair<const char*, const char*>> kPlainSettings = {
     {"Camera/!AnalogRGGBGain", "1"},
     {"Camera/!ADCMode", "Linear"},
     {"Camera/!SensorUserPars", "Off"},
+    // A first value other than 0 rewrites the CCD's timing program, whatever !SensorUserPars says.
+    {"Camera/!SensorSpeedTiming", "0"},
+    // Each re-programming sleeps this long, so that requests would outlast their time-out.
+    {"Camera/!ReprogDelay_ms", "0"},
     {"ImageProcessing/DefectivePixelsFilter/Mode", "Off"},
     {"ImageProcessing/DarkCurrentFilter/Mode", "Off"},
     {"ImageProcessing/FlatFieldFilter/Mode", "Off"},
@@ -288,9 +292,12 @@ private:
         std::uint64_t faultEpoch;
         std::uint64_t machineEpoch;
         bool faultOn;
+        // Plain settings end every request within their time-out.
+        bool plain;
     };
     Mark mark() const {
-        return {m_faultEpoch.load(), s_machineEpoch.load(), m_faultsOn.load() > 0 || s_machineFaultsOn.load() > 0};
+        return {m_faultEpoch.load(), s_machineEpoch.load(), m_faultsOn.load() > 0 || s_machineFaultsOn.load() > 0,
+                m_plain};
     }
     bool excused(const Mark& since) const {
         const Mark now = mark();
@@ -494,26 +501,55 @@ private:
     // Aborts all that is queued: those requests end, but no failure of theirs counts.
     void reset() {
         m_resetting = true;
-        call(Path::Reset, {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)});
+        abortAll();
         drain();
         m_resetting = false;
     }
 
-    // Ends every outstanding request; one that never ends is a hang.
+    // A reset returns once the device gave up all it held. The requests it aborted go back to the free ones
+    // without passing a result queue: each outstanding request that is free again has ended. One asked for with
+    // plain settings should have ended by its time-out, and counts as hung.
+    void abortAll() {
+        call(Path::Reset, {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)});
+        std::vector<int> hung;
+        for (auto each = m_outstanding.begin(); each != m_outstanding.end();) {
+            const Component request = at(std::string(Path::Requests) + "/Entry " + std::to_string(each->first));
+            if (request.find("State")->valueText() != "Idle") {
+                ++each;
+                continue;
+            }
+            ++m_totals.excused;
+            if (each->second.plain) {
+                hung.push_back(each->first);
+            }
+            each = m_outstanding.erase(each);
+        }
+        if (!hung.empty()) {
+            reportHang(hung.size(), "ended only by a reset");
+        }
+    }
+
+    void reportHang(std::size_t requests, const std::string& how) {
+        dumpHistory();
+        report(m_serial, std::to_string(requests) + " requests " + how);
+        m_totals.hangs += 1;
+        m_totals.lost += requests;
+    }
+
+    // Ends every outstanding request; one that never ends is a hang. Settings of the soak's own choice may have a
+    // request wait for a trigger without a time-out: a reset ends those.
     void drain() {
         const auto started = Clock::now();
         bool reset = false;
         while (!m_outstanding.empty()) {
             if (!waitOne(true)) {
                 if (!reset && Clock::now() - started > kLongestDrain / 3) {
-                    call(Path::Reset, {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)});
-                    reset = true;
                     m_resetting = true;
+                    reset = true;
+                    abortAll();
                 }
-                if (Clock::now() - started > kLongestDrain) {
-                    report(m_serial, std::to_string(m_outstanding.size()) + " requests never ended");
-                    m_totals.hangs += 1;
-                    m_totals.lost += m_outstanding.size();
+                if (!m_outstanding.empty() && Clock::now() - started > kLongestDrain) {
+                    reportHang(m_outstanding.size(), "never ended");
                     m_outstanding.clear();
                 }
             }
@@ -635,6 +671,13 @@ private:
         return true;
     }
 
+    void dumpHistory() {
+        const std::lock_guard lock(m_historyLock);
+        for (const std::string& event : m_history) {
+            report(m_serial, "  after " + event);
+        }
+    }
+
     std::map<std::string, std::string> settingTexts() const {
         std::map<std::string, std::string> texts;
         std::vector<Component> all;
@@ -654,12 +697,7 @@ private:
             return;
         }
         m_dumped = true;
-        {
-            const std::lock_guard lock(m_historyLock);
-            for (const std::string& event : m_history) {
-                report(m_serial, "  after " + event);
-            }
-        }
+        dumpHistory();
         report(m_serial, "  window " + std::to_string(m_window.x) + "," + std::to_string(m_window.y) + " " +
                              std::to_string(m_window.w) + "x" + std::to_string(m_window.h));
         const auto now = settingTexts();
