@@ -157,6 +157,7 @@ HWY_INLINE void storePixels(DN narrow, const Arguments<Sample>& a, hn::Vec<DN> b
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
 // Samples of one row at columns x - 1 to x + 2 N for the N lanes of `d`, each wide lane holding two columns:
 // `even` is column x + 2i, `odd` x + 2i + 1, `before` x + 2i - 1 and `after` x + 2i + 2.
 template <class D>
@@ -235,6 +236,9 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
                                  HWY_ATTR { return merged(hn::Min(evenValues, last), hn::Min(oddValues, last)); };
         storePixels<Kind, Step, RedFirst>(narrow, a, limited(even.blue, odd.blue), limited(even.green, odd.green),
                                           limited(even.red, odd.red), out, x);
+    } else if constexpr (Step == 4 && sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(D())) {
+        ox::prim::HWY_NAMESPACE::storeFourBytePairs(d, even.blue, even.green, even.red, odd.blue, odd.green, odd.red,
+                                                    out + 4 * x);
     } else {
         storePixels<Kind, Step, RedFirst>(narrow, a, merged(even.blue, odd.blue), merged(even.green, odd.green),
                                           merged(even.red, odd.red), out, x);
@@ -261,6 +265,8 @@ std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Samp
     pairs(hn::CappedTag<Wide, 1>());
     return x;
 }
+
+#endif
 
 // Inner samples from column `first` on, a lane each: the few that whole pairs leave over, or all of them where
 // vectors have a single lane. Sums of four samples need lanes twice as wide.
