@@ -152,7 +152,7 @@ HWY_INLINE hn::Vec<hn::Repartition<Sample, D>> merged(D /*d*/, hn::Vec<D> even, 
 
 // Green of row y: along the smaller gradient at the interior reds and blues, the sample at the greens, and at the
 // border what the destination holds. Then each sample's colour minus that green.
-template <class Sample>
+template <class Sample, bool EvenGreen>
 void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
     const int w = f.width;
     const Sample* s = sourceRow<Sample>(f, y);
@@ -166,7 +166,6 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
         const Sample* up1 = sourceRow<Sample>(f, y - 1);
         const Sample* down1 = sourceRow<Sample>(f, y + 1);
         const Sample* down2 = sourceRow<Sample>(f, y + 2);
-        const bool evenGreen = isGreen(rowPhase(f, y));
         vectorEnd = forEachPairVector<Sample>(w, [&](auto d, int at) HWY_ATTR {
             using V = hn::Vec<decltype(d)>;
             const Pairs<decltype(d)> left = pairsAt(d, s, at - 2), centre = pairsAt(d, s, at),
@@ -182,7 +181,7 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
                                       hn::ShiftRight<1>(along));
             };
             V greenEven = centre.even, greenOdd = centre.odd;
-            if (evenGreen) {
+            if constexpr (EvenGreen) {
                 greenOdd =
                     interpolate(centre.odd, left.odd, right.odd, centre.even, right.even, pairsAt(d, up1, at).odd,
                                 pairsAt(d, down1, at).odd, pairsAt(d, up2, at).odd, pairsAt(d, down2, at).odd);
@@ -211,13 +210,14 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
     }
 }
 
-template <class Sample>
+// Red and blue of row y, whose first sample has the phase `RowPhase`.
+template <class Sample, std::uint32_t RowPhase>
 void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const SplitRow<Sample>& above,
                const SplitRow<Sample>& below) {
     using L = Lane<Sample>;
     const auto maximum = static_cast<L>(f.maximum);
-    const bool redRow = rowPhase(f, y) < 2;
-    const bool evenGreen = isGreen(rowPhase(f, y));
+    constexpr bool redRow = RowPhase < 2;
+    constexpr bool evenGreen = isGreen(RowPhase);
     const std::ptrdiff_t step = f.pixelStep / static_cast<std::ptrdiff_t>(sizeof(Sample));
     // The usual destination: blue, green and red one sample apart, in pixels of three or four samples.
     Sample* packed = &destination<Sample>(f, 2, 0, y);
@@ -229,9 +229,10 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
         const auto half = static_cast<std::size_t>(x) / 2;
         const auto load = [&](const L* plane, std::size_t i) HWY_ATTR { return hn::LoadU(d, plane + i); };
         const auto addMean = [&](V green, V sum, auto shift) HWY_ATTR {
-            const V magnitude = hn::ShiftRight<decltype(shift)::value>(hn::Abs(sum));
-            const V value =
-                hn::IfThenElse(hn::Lt(sum, hn::Zero(d)), hn::Sub(green, magnitude), hn::Add(green, magnitude));
+            // A negative sum is raised by 2^shift - 1 first, so that the shift goes toward zero.
+            constexpr int kShift = decltype(shift)::value;
+            const V bias = hn::And(hn::ShiftRight<8 * sizeof(L) - 1>(sum), hn::Set(d, L{(1 << kShift) - 1}));
+            const V value = hn::Add(green, hn::ShiftRight<kShift>(hn::Add(sum, bias)));
             return hn::Min(hn::Max(value, hn::Zero(d)), hn::Set(d, maximum));
         };
         using Half = std::integral_constant<int, 1>;
@@ -241,7 +242,7 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
         // Colours of the green half from its neighbours in the row and the column, and of the other half from its
         // own sample and its diagonal neighbours.
         V rowEven, otherEven, rowOdd, otherOdd;
-        if (evenGreen) {
+        if constexpr (evenGreen) {
             rowEven = addMean(gEven, hn::Add(load(dh.odd, half - 1), load(dh.odd, half)), Half());
             otherEven = addMean(gEven, hn::Add(load(above.even, half), load(below.even, half)), Half());
             rowOdd = hn::Add(gOdd, load(dh.odd, half));
@@ -262,24 +263,36 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
         const auto red = redRow ? rowColour : otherColour;
         const auto blue = redRow ? otherColour : rowColour;
         const auto green = merged<Sample>(d, gEven, gOdd);
+        // Any other destination, one sample at a time.
+        const auto scatter = [&](auto r, auto g, auto b) HWY_ATTR {
+            constexpr std::size_t kLanes = hn::MaxLanes(narrow);
+            Sample values[3][kLanes];
+            hn::StoreU(r, narrow, values[0]);
+            hn::StoreU(g, narrow, values[1]);
+            hn::StoreU(b, narrow, values[2]);
+            for (std::size_t i = 0; i < hn::Lanes(narrow); ++i) {
+                for (int channel = 0; channel < 3; ++channel) {
+                    destination<Sample>(f, channel, x + static_cast<int>(i), y) = values[channel][i];
+                }
+            }
+        };
         if (interleaved && step == 3) {
             hn::StoreInterleaved3(blue, green, red, narrow, packed + 3 * x);
+        } else if constexpr (sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(decltype(d)())) {
+            if (interleaved) {
+                ox::prim::HWY_NAMESPACE::storeFourBytePairs(d, redRow ? otherEven : rowEven, gEven,
+                                                            redRow ? rowEven : otherEven, redRow ? otherOdd : rowOdd,
+                                                            gOdd, redRow ? rowOdd : otherOdd, packed + 4 * x);
+            } else {
+                scatter(red, green, blue);
+            }
         } else if (interleaved) {
             // The fourth sample is written back as it was read.
             hn::Vec<decltype(narrow)> b, gr, r, fourth;
             hn::LoadInterleaved4(narrow, packed + 4 * x, b, gr, r, fourth);
             hn::StoreInterleaved4(blue, green, red, fourth, narrow, packed + 4 * x);
         } else {
-            constexpr std::size_t kLanes = hn::MaxLanes(narrow);
-            Sample values[3][kLanes];
-            hn::StoreU(red, narrow, values[0]);
-            hn::StoreU(green, narrow, values[1]);
-            hn::StoreU(blue, narrow, values[2]);
-            for (std::size_t i = 0; i < hn::Lanes(narrow); ++i) {
-                for (int channel = 0; channel < 3; ++channel) {
-                    destination<Sample>(f, channel, x + static_cast<int>(i), y) = values[channel][i];
-                }
-            }
+            scatter(red, green, blue);
         }
     });
     for (int x = end; x < f.width - 2; ++x) {
@@ -297,11 +310,33 @@ void interior(const Frame& f) {
         Lane<Sample>* ring = rings.data() + static_cast<std::size_t>(y % 3) * 4 * half;
         return PreparedRow<Sample>{{ring, ring + half}, {ring + 2 * half, ring + 3 * half}};
     };
-    prepareRow<Sample>(f, 1, prepared(1));
-    prepareRow<Sample>(f, 2, prepared(2));
+    const auto prepare = [&](int y) {
+        if (isGreen(rowPhase(f, y))) {
+            prepareRow<Sample, true>(f, y, prepared(y));
+        } else {
+            prepareRow<Sample, false>(f, y, prepared(y));
+        }
+    };
+    prepare(1);
+    prepare(2);
     for (int y = 2; y < f.height - 2; ++y) {
-        prepareRow<Sample>(f, y + 1, prepared(y + 1));
-        finishRow<Sample>(f, y, prepared(y), prepared(y - 1).difference, prepared(y + 1).difference);
+        prepare(y + 1);
+        const PreparedRow<Sample> here = prepared(y);
+        const SplitRow<Sample> above = prepared(y - 1).difference, below = prepared(y + 1).difference;
+        switch (rowPhase(f, y)) {
+            case 0:
+                finishRow<Sample, 0>(f, y, here, above, below);
+                break;
+            case 1:
+                finishRow<Sample, 1>(f, y, here, above, below);
+                break;
+            case 2:
+                finishRow<Sample, 2>(f, y, here, above, below);
+                break;
+            default:
+                finishRow<Sample, 3>(f, y, here, above, below);
+                break;
+        }
     }
 }
 
