@@ -9,6 +9,7 @@
 #include <hwy/highway.h>
 
 #include <cstddef>
+#include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
@@ -48,6 +49,65 @@ HWY_INLINE void storeDemoted(hn::Vec<D> value, D /*d*/, Sample* to) {
     const hn::Rebind<Sample, D> narrow;
     hn::StoreU(hn::DemoteTo(narrow, value), narrow, to);
 }
+
+// Whether storeFourBytePairs takes vectors like those of `d`: 16-bit lanes filling one or two whole blocks.
+template <class D>
+constexpr bool storesFourBytePairs([[maybe_unused]] D d) {
+#if HWY_TARGET == HWY_SCALAR
+    return false;
+#else
+    return sizeof(hn::TFromD<D>) == 2 && (hn::MaxLanes(d) * 2 == 16 || hn::MaxLanes(d) * 2 == 32);
+#endif
+}
+
+#if HWY_TARGET == HWY_SCALAR
+// Single lanes hold no pairs: declared only, so that callers may name it under storesFourBytePairs.
+template <class D>
+void storeFourBytePairs(D d, hn::Vec<D> evenBlue, hn::Vec<D> evenGreen, hn::Vec<D> evenRed, hn::Vec<D> oddBlue,
+                        hn::Vec<D> oddGreen, hn::Vec<D> oddRed, std::uint8_t* to);
+#else
+
+// Stores 2 N pixels of four bytes, blue, green, red and a fourth that keeps what it held, from the values of the
+// even pixels and of the odd ones, each below 256, in the N 16-bit lanes of `d`.
+template <class D>
+HWY_INLINE void storeFourBytePairs(D d, hn::Vec<D> evenBlue, hn::Vec<D> evenGreen, hn::Vec<D> evenRed,
+                                   hn::Vec<D> oddBlue, hn::Vec<D> oddGreen, hn::Vec<D> oddRed, std::uint8_t* to) {
+    static_assert(storesFourBytePairs(D()));
+    const hn::RebindToUnsigned<D> du;
+    const hn::RepartitionToWide<decltype(du)> words;
+    const hn::Repartition<std::uint8_t, decltype(words)> bytes;
+    const auto blueGreen = [&](hn::Vec<D> blue, hn::Vec<D> green) HWY_ATTR {
+        return hn::Or(hn::BitCast(du, blue), hn::ShiftLeft<8>(hn::BitCast(du, green)));
+    };
+    const auto evenLow = blueGreen(evenBlue, evenGreen), oddLow = blueGreen(oddBlue, oddGreen);
+    const auto evenHigh = hn::BitCast(du, evenRed), oddHigh = hn::BitCast(du, oddRed);
+    // Each block holds the pixels of its own lanes: first those of its lower half, then of its upper.
+    const auto evenFirst = hn::ZipLower(words, evenLow, evenHigh), evenSecond = hn::ZipUpper(words, evenLow, evenHigh);
+    const auto oddFirst = hn::ZipLower(words, oddLow, oddHigh), oddSecond = hn::ZipUpper(words, oddLow, oddHigh);
+    auto p0 = hn::InterleaveLower(words, evenFirst, oddFirst), p1 = hn::InterleaveUpper(words, evenFirst, oddFirst);
+    auto p2 = hn::InterleaveLower(words, evenSecond, oddSecond);
+    auto p3 = hn::InterleaveUpper(words, evenSecond, oddSecond);
+    if constexpr (hn::MaxLanes(d) * 2 == 32) {
+        // The upper block's pixels follow all of the lower block's.
+        const auto q0 = hn::ConcatLowerLower(words, p1, p0), q1 = hn::ConcatLowerLower(words, p3, p2);
+        const auto q2 = hn::ConcatUpperUpper(words, p1, p0), q3 = hn::ConcatUpperUpper(words, p3, p2);
+        p0 = q0;
+        p1 = q1;
+        p2 = q2;
+        p3 = q3;
+    }
+    const auto fourth = hn::Set(words, 0xFF000000U);
+    const std::size_t step = hn::Lanes(bytes);
+    const auto keepFourth = [&](hn::Vec<decltype(words)> pixels, std::uint8_t* at) HWY_ATTR {
+        const auto held = hn::BitCast(words, hn::LoadU(bytes, at));
+        hn::StoreU(hn::BitCast(bytes, hn::Or(hn::And(held, fourth), pixels)), bytes, at);
+    };
+    keepFourth(p0, to);
+    keepFourth(p1, to + step);
+    keepFourth(p2, to + 2 * step);
+    keepFourth(p3, to + 3 * step);
+}
+#endif
 
 }  // namespace ox::prim::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -20,6 +20,10 @@ struct CPrepareMsg {
     TImageBufferPixelFormat m_pixelFormat = ibpfMono8;
     // The format that the application asks for; may be ibpfAuto or ibpfRaw.
     TImageBufferPixelFormat m_destinationFormat = ibpfMono8;
+    // Whether a link behind the one being prepared may work on the image: every link that narrows the acceptable
+    // formats sets it, and the format conversion clears it when it starts the list. While it is clear, the link
+    // being prepared may deliver the destination format itself.
+    bool m_boImageUsedBehind = true;
 
     // How many filters write their result into a new image; 0 when Prepare starts. Every buffer that is
     // installed for the request, the device's included, counts it down, and the installation that

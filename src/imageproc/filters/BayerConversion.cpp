@@ -65,6 +65,12 @@ BayerRoute chooseBayerRoute(TImageBufferPixelFormat output, BayerConversionMode 
             return colour(&H::convertPackedInterpolation, &H::convertLinearPacked, &H::convertLinearRGB32);
         case ibpfRGB888Packed:
             return colour(&H::convertPackedInterpolation, &H::convertLinearPacked, &H::convertLinearRGB24);
+        case ibpfBGR888Packed:
+            // Only the linear demosaic writes red first.
+            if (mode == BayerConversionMode::LinearInterpolation || mode == BayerConversionMode::Auto) {
+                return {&H::convertLinearBGR24, false, false};
+            }
+            break;
         case ibpfRGB101010Packed:
         case ibpfRGB121212Packed:
         case ibpfRGB141414Packed:

@@ -250,6 +250,20 @@ void BayerConverterHandle::convertLinearRGB48(const TIMAGE& src, const TIMAGE& d
     linearColour<std::uint16_t>(*m_converter, src, dst, 3);
 }
 
+void BayerConverterHandle::convertLinearBGR24(const TIMAGE& src, const TIMAGE& dst) const {
+    const BayerConverter& c = *m_converter;
+    const Region<std::uint8_t> r(c, src, dst);
+    if (r.empty()) {
+        return;
+    }
+    if (c.unitGains()) {
+        linearBayerToBGR(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch);
+    } else {
+        linearBayerToBGR_gain(r.parity, c.lutR.entries(), c.lutG.entries(), c.lutB.entries(), r.width, r.height, r.src,
+                              r.srcPitch, r.dst, r.dstPitch, c.lutR.count());
+    }
+}
+
 void BayerConverterHandle::convertAdaptiveEdgeSensing(const TIMAGE& src, const TIMAGE& dst) const {
     const BayerConverter& c = *m_converter;
     const Region<std::uint8_t> r(c, src, dst);

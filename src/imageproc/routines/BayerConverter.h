@@ -84,6 +84,8 @@ public:
     void convertLinearRGB24(const TIMAGE& src, const TIMAGE& dst) const;
     void convertLinearRGB32(const TIMAGE& src, const TIMAGE& dst) const;
     void convertLinearRGB48(const TIMAGE& src, const TIMAGE& dst) const;
+    // Pixels of three bytes red, green, blue, with the values of convertLinearRGB24.
+    void convertLinearBGR24(const TIMAGE& src, const TIMAGE& dst) const;
     // No gains are applied.
     void convertAdaptiveEdgeSensing(const TIMAGE& src, const TIMAGE& dst) const;
     // Gains and weights are applied, in steps of 1/32 and 1/1024.

@@ -38,6 +38,13 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
                              const std::uint16_t* lutB, int width, int height, const std::uint16_t* src, int srcPitch,
                              std::uint16_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize);
 
+// The same into pixels of three samples red, green, blue, the memory order of BGR888Packed.
+void linearBayerToBGR(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                      std::uint8_t* dst, int dstPitch);
+void linearBayerToBGR_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
+                           const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
+                           std::uint8_t* dst, int dstPitch, std::size_t tableSize);
+
 // Grey = (9 red + 18 green + 3 blue) >> 5, so full scale gives 30/32 of it. In the inner rows that begin with a
 // red, the inner greens weigh their reds before halving them: ((l + r) x 9) >> 1.
 void bayerToMono8(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,

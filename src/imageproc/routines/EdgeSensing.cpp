@@ -39,16 +39,34 @@ struct Frame {
 // Each colour that the sample lacks is the mean of its neighbours of that colour inside the image.
 template <class Sample>
 void fromNeighbours(const Frame<Sample>& f, int x, int y) {
+    if (x > 0 && y > 0 && x < f.width - 1 && y < f.height - 1) {
+        // All eight neighbours: two of each other colour around a green, four around a red or blue.
+        const auto at = [&](int dx, int dy) { return f.sample(x + dx, y + dy); };
+        const int own = f.colour(x, y);
+        const std::int32_t lr = at(-1, 0) + at(1, 0), ud = at(0, -1) + at(0, 1);
+        f.channel(own, x, y) = static_cast<Sample>(at(0, 0));
+        if (own == Green) {
+            f.channel(f.colour(x + 1, y), x, y) = static_cast<Sample>(lr >> 1);
+            f.channel(f.colour(x, y + 1), x, y) = static_cast<Sample>(ud >> 1);
+        } else {
+            f.channel(Green, x, y) = static_cast<Sample>((lr + ud) >> 2);
+            f.channel(Red + Blue - own, x, y) =
+                static_cast<Sample>((at(-1, -1) + at(1, -1) + at(-1, 1) + at(1, 1)) >> 2);
+        }
+        return;
+    }
     std::int32_t sum[3] = {}, count[3] = {};
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if ((dx != 0 || dy != 0) && nx >= 0 && nx < f.width && ny >= 0 && ny < f.height) {
-                sum[f.colour(nx, ny)] += f.sample(nx, ny);
-                ++count[f.colour(nx, ny)];
-            }
+    const int left = std::max(x - 1, 0), right = std::min(x + 1, f.width - 1);
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, f.height - 1); ++ny) {
+        const Sample* row = reinterpret_cast<const Sample*>(f.src + std::ptrdiff_t{ny} * f.srcPitch);
+        const int* colours = kCellColours[f.parity] + 2 * (ny & 1);
+        for (int nx = left; nx <= right; ++nx) {
+            const int c = colours[nx & 1];
+            sum[c] += row[nx];
+            ++count[c];
         }
     }
+    // The sample itself was counted with its own colour, which it keeps.
     const int own = f.colour(x, y);
     for (int c = Red; c <= Blue; ++c) {
         std::int32_t value = 0;

@@ -1,6 +1,7 @@
 #include "imageproc/routines/Demosaic.h"
 
 #include <algorithm>
+#include <array>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "imageproc/routines/LinearDemosaic.cpp"
@@ -47,11 +48,11 @@ inline int mirrored(int i, int count) {
     return i;
 }
 
-inline bool isGreen(std::uint32_t phase) {
+constexpr bool isGreen(std::uint32_t phase) {
     return phase == 0 || phase == 3;
 }
 
-inline bool isRedRow(std::uint32_t rowPhase) {
+constexpr bool isRedRow(std::uint32_t rowPhase) {
     return rowPhase < 2;
 }
 
@@ -86,7 +87,8 @@ Colour colourAt(const Sample* top, const Sample* mid, const Sample* bottom, int 
     return colour;
 }
 
-template <Output Kind, int Step, class Sample>
+// Red first stores each pixel red, green, blue.
+template <Output Kind, int Step, bool RedFirst, class Sample>
 void storeOne(const Arguments<Sample>& a, Sample* out, int x, const Colour& colour, std::uint32_t redTerm) {
     if constexpr (Kind == Output::Grey) {
         out[x] = static_cast<Sample>((redTerm + 18 * colour.green + 3 * colour.blue) >> 5);
@@ -97,20 +99,21 @@ void storeOne(const Arguments<Sample>& a, Sample* out, int x, const Colour& colo
             if constexpr (Kind == Output::ColourThroughTables) {
                 value = a.tables[channel][std::min<std::size_t>(value, a.tableSize - 1)];
             }
-            out[std::ptrdiff_t{Step} * x + channel] = static_cast<Sample>(value);
+            out[std::ptrdiff_t{Step} * x + (RedFirst ? 2 - channel : channel)] = static_cast<Sample>(value);
         }
     }
 }
 
 // Output bytes may alias anything, so the tables are held in locals.
-template <int Step, class Sample>
+template <int Step, bool RedFirst, class Sample>
 void lookUp(const Sample* blue, const Sample* green, const Sample* red, std::size_t count, Sample* out,
             const Arguments<Sample>& a) {
+    constexpr int kBlue = RedFirst ? 2 : 0, kRed = 2 - kBlue;
     const auto run = [&](const auto* b, const auto* g, const auto* r) {
         for (std::size_t i = 0; i < count; ++i, out += Step) {
-            out[0] = static_cast<Sample>(b[blue[i]]);
+            out[kBlue] = static_cast<Sample>(b[blue[i]]);
             out[1] = static_cast<Sample>(g[green[i]]);
-            out[2] = static_cast<Sample>(r[red[i]]);
+            out[kRed] = static_cast<Sample>(r[red[i]]);
         }
     };
     if constexpr (sizeof(Sample) == 1) {
@@ -130,15 +133,151 @@ namespace ox::demosaic::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 using ox::prim::HWY_NAMESPACE::forEachVector;
 
-// The inner samples of one row, 1 to width - 2, a vector at a time. Sums of four samples need lanes twice as wide.
-template <Output Kind, int Step, class Sample>
-void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom, Sample* out,
-              std::uint32_t rowPhase, bool weighRedsFirst) {
+// Writes one vector of blue, green and red, or of grey, at column x; x is a pixel for the tables.
+template <Output Kind, int Step, bool RedFirst, class Sample, class DN>
+HWY_INLINE void storePixels(DN narrow, const Arguments<Sample>& a, hn::Vec<DN> blue, hn::Vec<DN> green, hn::Vec<DN> red,
+                            Sample* out, std::size_t x) {
+    if constexpr (Kind == Output::ColourThroughTables) {
+        // Table reads have no vector form.
+        constexpr std::size_t kLanes = hn::MaxLanes(narrow);
+        alignas(64) Sample values[3][kLanes];
+        hn::StoreU(blue, narrow, values[0]);
+        hn::StoreU(green, narrow, values[1]);
+        hn::StoreU(red, narrow, values[2]);
+        lookUp<Step, RedFirst>(values[0], values[1], values[2], hn::Lanes(narrow), out + Step * x, a);
+    } else if constexpr (Step == 3 && RedFirst) {
+        hn::StoreInterleaved3(red, green, blue, narrow, out + 3 * x);
+    } else if constexpr (Step == 3) {
+        hn::StoreInterleaved3(blue, green, red, narrow, out + 3 * x);
+    } else {
+        // The fourth channel is written back as it was read.
+        hn::Vec<DN> b, g, r, fourth;
+        hn::LoadInterleaved4(narrow, out + 4 * x, b, g, r, fourth);
+        hn::StoreInterleaved4(blue, green, red, fourth, narrow, out + 4 * x);
+    }
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Samples of one row at columns x - 1 to x + 2 N for the N lanes of `d`, each wide lane holding two columns:
+// `even` is column x + 2i, `odd` x + 2i + 1, `before` x + 2i - 1 and `after` x + 2i + 2.
+template <class D>
+struct ColumnPairs {
+    hn::Vec<D> before, even, odd, after;
+};
+
+template <class D, class Sample>
+HWY_INLINE ColumnPairs<D> columnPairs(D d, const Sample* row, std::size_t x) {
+    constexpr int kBits = 8 * sizeof(Sample);
+    const hn::Repartition<Sample, D> narrow;
+    const auto low = hn::Set(d, static_cast<hn::TFromD<D>>((1U << kBits) - 1));
+    const auto here = hn::BitCast(d, hn::LoadU(narrow, row + x));
+    return {hn::And(hn::BitCast(d, hn::LoadU(narrow, row + x - 1)), low), hn::And(here, low),
+            hn::ShiftRight<kBits>(here), hn::ShiftRight<kBits>(hn::BitCast(d, hn::LoadU(narrow, row + x + 1)))};
+}
+
+// 2 N inner pixels from column x on, x odd in a row of `RowPhase`. All even columns of a row share one phase, and
+// all odd ones the other, so each half is computed by its own formula, without selection, and the halves are
+// merged into samples again.
+template <Output Kind, int Step, bool RedFirst, std::uint32_t RowPhase, bool WeighRedsFirst, class Sample, class D>
+HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
+                           Sample* out, std::size_t x) {
+    using V = hn::Vec<D>;
+    constexpr int kBits = 8 * sizeof(Sample);
+    constexpr bool kEvenGreen = isGreen(RowPhase ^ 1);
+    constexpr bool kRedRow = isRedRow(RowPhase);
+    const ColumnPairs<D> up = columnPairs(d, top, x), row = columnPairs(d, mid, x), down = columnPairs(d, bottom, x);
+    // Sums of the samples above and below each column.
+    const V verticalBefore = hn::Add(up.before, down.before), verticalEven = hn::Add(up.even, down.even);
+    const V verticalOdd = hn::Add(up.odd, down.odd), verticalAfter = hn::Add(up.after, down.after);
+    struct Colour {
+        V blue, green, red, redTerm;
+    };
+    const auto colourOf = [&]<bool Green>(V c, V lr, V ud, V diagonals) HWY_ATTR {
+        V own, other, greenValue, redTerm;
+        if constexpr (Green) {
+            own = hn::ShiftRight<1>(lr);
+            other = hn::ShiftRight<1>(ud);
+            greenValue = hn::ShiftRight<1>(hn::Add(hn::ShiftRight<2>(diagonals), c));
+        } else {
+            own = c;
+            other = hn::ShiftRight<2>(diagonals);
+            greenValue = hn::ShiftRight<2>(hn::Add(lr, ud));
+        }
+        const V red = kRedRow ? own : other;
+        const V blue = kRedRow ? other : own;
+        if constexpr (Kind == Output::Grey && Green && WeighRedsFirst) {
+            redTerm = hn::ShiftRight<1>(hn::Add(hn::ShiftLeft<3>(lr), lr));
+        } else if constexpr (Kind == Output::Grey) {
+            redTerm = hn::Add(hn::ShiftLeft<3>(red), red);
+        }
+        return Colour{blue, greenValue, red, redTerm};
+    };
+    const Colour even = colourOf.template operator()<kEvenGreen>(row.even, hn::Add(row.before, row.odd), verticalEven,
+                                                                 hn::Add(verticalBefore, verticalOdd));
+    const Colour odd = colourOf.template operator()<!kEvenGreen>(row.odd, hn::Add(row.even, row.after), verticalOdd,
+                                                                 hn::Add(verticalEven, verticalAfter));
+
+    const hn::Repartition<Sample, D> narrow;
+    const auto merged = [&](V evenValues, V oddValues) HWY_ATTR {
+        return hn::BitCast(narrow, hn::Or(evenValues, hn::ShiftLeft<kBits>(oddValues)));
+    };
+    if constexpr (Kind == Output::Grey) {
+        const auto grey = [](const Colour& c) HWY_ATTR {
+            const V greenTerm = hn::Add(hn::ShiftLeft<4>(c.green), hn::ShiftLeft<1>(c.green));
+            const V blueTerm = hn::Add(hn::ShiftLeft<1>(c.blue), c.blue);
+            return hn::ShiftRight<5>(hn::Add(c.redTerm, hn::Add(greenTerm, blueTerm)));
+        };
+        hn::StoreU(merged(grey(even), grey(odd)), narrow, out + x);
+    } else if constexpr (Kind == Output::ColourThroughTables) {
+        // The values are limited to the tables' length before they are read.
+        const V last =
+            hn::Set(d, static_cast<hn::TFromD<D>>(std::min<std::size_t>(a.tableSize - 1, (1U << kBits) - 1)));
+        const auto limited = [&](V evenValues, V oddValues)
+                                 HWY_ATTR { return merged(hn::Min(evenValues, last), hn::Min(oddValues, last)); };
+        storePixels<Kind, Step, RedFirst>(narrow, a, limited(even.blue, odd.blue), limited(even.green, odd.green),
+                                          limited(even.red, odd.red), out, x);
+    } else if constexpr (Step == 4 && sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(D())) {
+        ox::prim::HWY_NAMESPACE::storeFourBytePairs(d, even.blue, even.green, even.red, odd.blue, odd.green, odd.red,
+                                                    out + 4 * x);
+    } else {
+        storePixels<Kind, Step, RedFirst>(narrow, a, merged(even.blue, odd.blue), merged(even.green, odd.green),
+                                          merged(even.red, odd.red), out, x);
+    }
+}
+
+// Whole vectors of pairs from column 1 on; answers the first column left.
+template <Output Kind, int Step, bool RedFirst, std::uint32_t RowPhase, bool WeighRedsFirst, class Sample>
+std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
+                       Sample* out) {
+    std::size_t x = 1;
+    using Wide = std::conditional_t<sizeof(Sample) == 1, std::uint16_t, std::uint32_t>;
+    // A vector of pairs reads up to column x + 2 N, which must be at most width - 1.
+    const auto end = static_cast<std::size_t>(a.width - 1);
+    const auto pairs = [&](auto d) HWY_ATTR {
+        for (const std::size_t count = 2 * hn::Lanes(d); x + count <= end; x += count) {
+            pixelPairs<Kind, Step, RedFirst, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, x);
+        }
+    };
+    pairs(hn::ScalableTag<Wide>());
+#if HWY_MAX_BYTES > 16
+    pairs(hn::CappedTag<Wide, 16 / sizeof(Wide)>());
+#endif
+    pairs(hn::CappedTag<Wide, 1>());
+    return x;
+}
+
+#endif
+
+// Inner samples from column `first` on, a lane each: the few that whole pairs leave over, or all of them where
+// vectors have a single lane. Sums of four samples need lanes twice as wide.
+template <Output Kind, int Step, bool RedFirst, class Sample>
+void innerLanes(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom, Sample* out,
+                std::size_t first, std::uint32_t rowPhase, bool weighRedsFirst) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, std::uint16_t, std::uint32_t>;
     const Wide greenParity = isGreen(rowPhase) ? 0 : 1;
     const bool redRow = isRedRow(rowPhase);
-    forEachVector<Wide>(a.width - 2, [&](auto d, std::size_t offset) HWY_ATTR {
-        const std::size_t x = offset + 1;
+    forEachVector<Wide>(a.width - 1 - static_cast<int>(first), [&](auto d, std::size_t offset) HWY_ATTR {
+        const std::size_t x = offset + first;
         const hn::Rebind<Sample, decltype(d)> narrow;
         const auto at = [&](const Sample* row, std::size_t i)
                             HWY_ATTR { return hn::PromoteTo(d, hn::LoadU(narrow, row + i)); };
@@ -169,26 +308,43 @@ void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, 
             const auto grey = hn::ShiftRight<5>(hn::Add(redTerm, hn::Add(greenTerm, blueTerm)));
             hn::StoreU(toSample(grey), narrow, out + x);
         } else if constexpr (Kind == Output::ColourThroughTables) {
-            // Table reads have no vector form; the values are limited to the tables' length first.
-            constexpr std::size_t kLanes = hn::MaxLanes(d);
-            alignas(64) Sample values[3][kLanes];
             const auto last = hn::Set(d, static_cast<Wide>(std::min<std::size_t>(a.tableSize - 1, 0xFFFF)));
-            hn::StoreU(toSample(hn::Min(blue, last)), narrow, values[0]);
-            hn::StoreU(toSample(hn::Min(greenValue, last)), narrow, values[1]);
-            hn::StoreU(toSample(hn::Min(red, last)), narrow, values[2]);
-            lookUp<Step>(values[0], values[1], values[2], hn::Lanes(d), out + Step * x, a);
-        } else if constexpr (Step == 3) {
-            hn::StoreInterleaved3(toSample(blue), toSample(greenValue), toSample(red), narrow, out + 3 * x);
+            storePixels<Kind, Step, RedFirst>(narrow, a, toSample(hn::Min(blue, last)),
+                                              toSample(hn::Min(greenValue, last)), toSample(hn::Min(red, last)), out,
+                                              x);
         } else {
-            // The fourth channel is written back as it was read.
-            hn::Vec<decltype(narrow)> b, g, r, fourth;
-            hn::LoadInterleaved4(narrow, out + 4 * x, b, g, r, fourth);
-            hn::StoreInterleaved4(toSample(blue), toSample(greenValue), toSample(red), fourth, narrow, out + 4 * x);
+            storePixels<Kind, Step, RedFirst>(narrow, a, toSample(blue), toSample(greenValue), toSample(red), out, x);
         }
     });
 }
 
-template <Output Kind, int Step, class Sample>
+// The inner samples of one row, 1 to width - 2.
+template <Output Kind, int Step, bool RedFirst, class Sample>
+void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom, Sample* out,
+              std::uint32_t rowPhase, bool weighRedsFirst) {
+    std::size_t x = 1;
+#if HWY_TARGET != HWY_SCALAR
+    // A single lane holds no pair.
+    switch (rowPhase) {
+        case 0:
+            x = innerPairs<Kind, Step, RedFirst, 0, false>(a, top, mid, bottom, out);
+            break;
+        case 1:
+            x = weighRedsFirst ? innerPairs<Kind, Step, RedFirst, 1, true>(a, top, mid, bottom, out)
+                               : innerPairs<Kind, Step, RedFirst, 1, false>(a, top, mid, bottom, out);
+            break;
+        case 2:
+            x = innerPairs<Kind, Step, RedFirst, 2, false>(a, top, mid, bottom, out);
+            break;
+        default:
+            x = innerPairs<Kind, Step, RedFirst, 3, false>(a, top, mid, bottom, out);
+            break;
+    }
+#endif
+    innerLanes<Kind, Step, RedFirst>(a, top, mid, bottom, out, x, rowPhase, weighRedsFirst);
+}
+
+template <Output Kind, int Step, bool RedFirst, class Sample>
 void demosaic(const Arguments<Sample>& a) {
     for (int y = 0; y < a.height; ++y) {
         const Sample* top = offsetBy(a.src, std::ptrdiff_t{mirrored(y - 1, a.height)} * a.srcPitch);
@@ -199,14 +355,14 @@ void demosaic(const Arguments<Sample>& a) {
         for (const int x : {0, a.width - 1}) {
             std::uint32_t redTerm = 0;
             const Colour colour = colourAt(top, mid, bottom, x, a.width, rowPhase, &redTerm);
-            storeOne<Kind, Step>(a, out, x, colour, redTerm);
+            storeOne<Kind, Step, RedFirst>(a, out, x, colour, redTerm);
             if (a.width == 1) {
                 break;
             }
         }
         if (a.width > 2) {
             const bool weighRedsFirst = rowPhase == 1 && y > 0 && y < a.height - 1;
-            innerRow<Kind, Step>(a, top, mid, bottom, out, rowPhase, weighRedsFirst);
+            innerRow<Kind, Step, RedFirst>(a, top, mid, bottom, out, rowPhase, weighRedsFirst);
         }
     }
 }
@@ -222,15 +378,54 @@ namespace ox {
 namespace demosaic {
 namespace {
 
+template <class Sample>
+bool valid(const Arguments<Sample>& a) {
+    return a.width >= 1 && a.height >= 1 && a.parity <= 3;
+}
+
 template <Output Kind, class Sample>
 void run(const Arguments<Sample>& a, int step) {
-    if (a.width < 1 || a.height < 1 || a.parity > 3 || (step != 3 && step != 4)) {
+    if (!valid(a) || (step != 3 && step != 4)) {
         return;
     }
     if (Kind == Output::Grey || step == 3) {
-        OX_DISPATCH(demosaic<Kind, 3, Sample>)(a);
+        OX_DISPATCH(demosaic<Kind, 3, false, Sample>)(a);
     } else {
-        OX_DISPATCH(demosaic<Kind, 4, Sample>)(a);
+        OX_DISPATCH(demosaic<Kind, 4, false, Sample>)(a);
+    }
+}
+
+// For 8-bit samples, the low bytes of the tables' first 256 entries, or of the last where a table is shorter.
+class ByteTables {
+public:
+    ByteTables(const std::array<const std::uint16_t*, 3>& tables, std::size_t tableSize)
+        : m_tables(tables), m_tableSize(tableSize) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            for (std::size_t i = 0; i < 256; ++i) {
+                m_bytes[channel][i] = static_cast<std::uint8_t>(tables[channel][std::min(i, tableSize - 1)]);
+            }
+        }
+    }
+
+    Arguments<std::uint8_t> arguments(std::uint32_t parity, int width, int height, const std::uint8_t* src,
+                                      int srcPitch, std::uint8_t* dst, int dstPitch) const {
+        return {parity,      width,
+                height,      src,
+                srcPitch,    dst,
+                dstPitch,    {m_tables[0], m_tables[1], m_tables[2]},
+                m_tableSize, {m_bytes[0], m_bytes[1], m_bytes[2]}};
+    }
+
+private:
+    std::array<const std::uint16_t*, 3> m_tables;  // blue, green, red
+    std::size_t m_tableSize;
+    std::uint8_t m_bytes[3][256];
+};
+
+template <Output Kind>
+void runRedFirst(const Arguments<std::uint8_t>& a) {
+    if (valid(a)) {
+        OX_DISPATCH(demosaic<Kind, 3, true, std::uint8_t>)(a);
     }
 }
 
@@ -260,27 +455,27 @@ void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::
 void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
                            const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
                            std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize) {
-    if (tableSize == 0) {
-        return;
+    if (tableSize > 0) {
+        const demosaic::ByteTables bytes({lutB, lutG, lutR}, tableSize);
+        demosaic::run<Output::ColourThroughTables>(bytes.arguments(parity, width, height, src, srcPitch, dst, dstPitch),
+                                                   dstPixelStep);
     }
-    std::uint8_t bytes[3][256];
-    const std::uint16_t* tables[3] = {lutB, lutG, lutR};
-    for (int channel = 0; channel < 3; ++channel) {
-        for (std::size_t i = 0; i < 256; ++i) {
-            bytes[channel][i] = static_cast<std::uint8_t>(tables[channel][std::min(i, tableSize - 1)]);
-        }
+}
+
+void linearBayerToBGR(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                      std::uint8_t* dst, int dstPitch) {
+    demosaic::runRedFirst<Output::Colour>(
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}});
+}
+
+void linearBayerToBGR_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
+                           const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
+                           std::uint8_t* dst, int dstPitch, std::size_t tableSize) {
+    if (tableSize > 0) {
+        const demosaic::ByteTables bytes({lutB, lutG, lutR}, tableSize);
+        demosaic::runRedFirst<Output::ColourThroughTables>(
+            bytes.arguments(parity, width, height, src, srcPitch, dst, dstPitch));
     }
-    demosaic::run<Output::ColourThroughTables>(demosaic::Arguments<std::uint8_t>{parity,
-                                                                                 width,
-                                                                                 height,
-                                                                                 src,
-                                                                                 srcPitch,
-                                                                                 dst,
-                                                                                 dstPitch,
-                                                                                 {lutB, lutG, lutR},
-                                                                                 tableSize,
-                                                                                 {bytes[0], bytes[1], bytes[2]}},
-                                               dstPixelStep);
 }
 
 void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,

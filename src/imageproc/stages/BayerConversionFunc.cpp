@@ -205,6 +205,9 @@ bool CBayerConversionFunc::IsBayerSetting(CCompAccess settingEntry) const {
 int CBayerConversionFunc::Prepare(CProcHead* request) {
     try {
         CData& data = GetData<CData>(request);
+        // Whether the destination may leave this stage, read before the stage narrows the formats itself.
+        const bool destinationMayLeave = !request->m_prepareMsg.m_boImageUsedBehind &&
+                                         IsFormatSupported(*request, request->m_prepareMsg.m_destinationFormat);
         const CCompAccess first = request->GetImageProcessingFirstEntry();
         auto colorProcessing = first[BayerEntry::ColorProcessing].propReadI<ColorProcessing>();
         bool convert = false;
@@ -256,8 +259,12 @@ int CBayerConversionFunc::Prepare(CProcHead* request) {
             mode = BayerConversionMode::LinearInterpolation;
         }
         data.m_bayer.SetBayerConversionMode(mode);
-        const TImageBufferPixelFormat output =
-            bayerOutputFormat(data.m_conversionKind, arriving, request->m_prepareMsg.m_destinationFormat);
+        const TImageBufferPixelFormat destination = request->m_prepareMsg.m_destinationFormat;
+        TImageBufferPixelFormat output = bayerOutputFormat(data.m_conversionKind, arriving, destination);
+        // The sharpening takes no other colour format, and the fixed-point kernels write no other.
+        if (destinationMayLeave && !sharpen && !m_converter.hasSimdPath()) {
+            output = directOutputFormat(output, destination, mode);
+        }
         data.m_bayer.SetOutputFormat(output);
         request->m_prepareMsg.m_pixelFormat = output;
         return Result::Ok;

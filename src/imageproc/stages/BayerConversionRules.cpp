@@ -85,6 +85,12 @@ TImageBufferPixelFormat bayerOutputFormat(ConversionKind kind, TImageBufferPixel
     return ibpfRGBx888Packed;
 }
 
+TImageBufferPixelFormat directOutputFormat(TImageBufferPixelFormat output, TImageBufferPixelFormat destination,
+                                           BayerConversionMode mode) {
+    const bool linear = mode == BayerConversionMode::LinearInterpolation || mode == BayerConversionMode::Auto;
+    return output == ibpfRGBx888Packed && destination == ibpfBGR888Packed && linear ? ibpfBGR888Packed : output;
+}
+
 std::optional<std::array<double, 3>> presetGains(int whiteBalance) {
     static constexpr std::array<std::array<double, 3>, 6> kPresets = {{
         {1.0, 2.24, 7.5},     // TungstenLamp

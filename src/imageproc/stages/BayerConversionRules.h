@@ -43,6 +43,12 @@ std::optional<ConversionKind> conversionKindFor(TImageBufferPixelFormat destinat
 TImageBufferPixelFormat bayerOutputFormat(ConversionKind kind, TImageBufferPixelFormat arriving,
                                           TImageBufferPixelFormat destination);
 
+// The format that the filter delivers instead of `output` when no link behind it works on the image before the
+// conversion into `destination`: the destination itself where the demosaic of `mode` writes it directly, which
+// spares the conversion a pass over the image.
+TImageBufferPixelFormat directOutputFormat(TImageBufferPixelFormat output, TImageBufferPixelFormat destination,
+                                           BayerConversionMode mode);
+
 // Red, green and blue of a light-source preset; nothing for a user profile.
 std::optional<std::array<double, 3>> presetGains(int whiteBalance);
 

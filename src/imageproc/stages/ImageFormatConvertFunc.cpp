@@ -61,6 +61,7 @@ int CImageFormatConvertFunc::Prepare(CProcHead* request) {
     CPrepareMsg& message = request->m_prepareMsg;
     message.m_destinationFormat = destination;
     message.m_acceptableFormats = filter.GetPreferredInputFormats(destination == ibpfAuto ? ibpfRaw : destination);
+    message.m_boImageUsedBehind = false;
 
     const int result = PreparePredecessor(request);
     if (result != Result::Ok) {

@@ -34,6 +34,7 @@ CCompAccess CImageProcFunc::GetSettings(const CProcHead* request, ImageProcessin
 }
 
 void CImageProcFunc::NarrowFormats(CProcHead* request, const CFltBase& filter) {
+    request->m_prepareMsg.m_boImageUsedBehind = true;
     BuildSupportedFormatList(*request, filter.GetInputFormats());
 }
 

@@ -44,7 +44,8 @@ protected:
     // The first entry inside one of the lists of the request's setting: index it to reach the others.
     static CCompAccess GetSettings(const CProcHead* request, ImageProcessingEntry list);
 
-    // Leaves the links in front only those formats to choose from that the filter accepts.
+    // Leaves the links in front only those formats to choose from that the filter accepts, and tells them that the
+    // image is used behind them.
     static void NarrowFormats(CProcHead* request, const CFltBase& filter);
     // Switches the filter, and counts it if it will deliver a new image.
     static void SwitchFilter(CProcHead* request, CFltBase& filter, bool enabled);

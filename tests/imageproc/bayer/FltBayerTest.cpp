@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
+#include "imageproc/convert/FltFormatConvert.h"
 #include "tests/imageproc/support/StageRig.h"
 
 namespace ox {
@@ -192,6 +194,9 @@ TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
         {ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
          "Invalid output format(ibpfYUV444Packed) reached filter BayerConversion/-4001"},
         {ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing, "Invalid bayer conversion mode selected/-4002"},
+        // Only the linear demosaic writes red first.
+        {ibpfBGR888Packed, BayerConversionMode::AdaptiveEdgeSensing,
+         "Invalid output format(ibpfBGR888Packed) reached filter BayerConversion/-4001"},
     };
     for (const Case& c : cases) {
         CFltBayer filter = makeFilter();
@@ -203,6 +208,48 @@ TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
         EXPECT_EQ(mosaic.GetAttributeOr(CImageLayout2D::baBayerMosaicParity, -1), 0);
         EXPECT_NE(log.take().find(c.message), std::string::npos) << c.message;
     }
+}
+
+// The colour of a linear demosaic goes straight into red-first pixels, in place of 4-byte colour that the format
+// conversion turns into them.
+TEST_F(BayerFilter, RedFirstColourEqualsTheFourByteColourConvertedAfterwards) {
+    std::mt19937 random(9);
+    struct Shape {
+        int width, height;
+    };
+    const Shape shapes[] = {{1, 1}, {2, 3}, {5, 2}, {37, 5}, {101, 7}, {259, 3}};
+    const double balanced[] = {1.4, 1.0, 1.8};
+    for (const bool gains : {false, true}) {
+        CFltBayer fourBytes = makeFilter(), redFirst = makeFilter();
+        redFirst.SetOutputFormat(ibpfBGR888Packed);
+        for (CFltBayer* filter : {&fourBytes, &redFirst}) {
+            filter->SetGainOffsetParameters(wbcOff, gains ? balanced[0] : 1.0, 1.0, gains ? balanced[2] : 1.0, 0.0,
+                                            1.0);
+        }
+        CFltFormatConvert convert;
+        convert.SetInputFormat(ibpfRGBx888Packed);
+        convert.SetOutputFormat(ibpfBGR888Packed);
+        ASSERT_TRUE(convert.SetEnabled(true));
+        for (const Shape shape : shapes) {
+            for (int parity = 0; parity < 4; ++parity) {
+                SCOPED_TRACE(testing::Message()
+                             << shape.width << " x " << shape.height << ", parity " << parity << ", gains " << gains);
+                std::vector<std::uint8_t> samples(static_cast<std::size_t>(shape.width) * shape.height);
+                for (std::uint8_t& sample : samples) {
+                    sample = static_cast<std::uint8_t>(random());
+                }
+                CImageLayout2D* converted = convert.Execute(
+                    &driver, &request, run(fourBytes, image(ibpfMono8, shape.width, shape.height, samples, parity)));
+                CImageLayout2D* direct = run(redFirst, image(ibpfMono8, shape.width, shape.height, samples, parity));
+                ASSERT_NE(converted, nullptr);
+                ASSERT_NE(direct, nullptr);
+                EXPECT_EQ(direct->GetPixelFormat(), ibpfBGR888Packed);
+                EXPECT_EQ(samplesOf<std::uint8_t>(*direct), samplesOf<std::uint8_t>(*converted));
+                converted->UnlockBuffer();
+            }
+        }
+    }
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST_F(BayerFilter, RefusesImagesThatAreNoMosaic) {

@@ -82,20 +82,29 @@ std::vector<std::array<int, 3>> reference(const test::Pixels<Sample>& m, test::S
     return out;
 }
 
-template <class Sample>
-void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth) {
+// Into pixels of three or four samples, blue first or, through other channel addresses, red first; a fourth
+// sample keeps its value.
+template <class Sample, int Channels = 3>
+void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth, bool redFirst = false) {
     SCOPED_TRACE(testing::Message() << "depth " << depth << ", parity " << parity << ", " << shape.width << " x "
-                                    << shape.height);
+                                    << shape.height << ", " << Channels << " channels, red first " << redFirst);
     const test::Pixels<Sample> mosaic(shape, (1U << depth) - 1);
-    test::Pixels<Sample, 3> actual({shape.width, shape.height});
+    test::Pixels<Sample, Channels> actual({shape.width, shape.height});
+    const test::Pixels<Sample, Channels> before = actual;
     const auto expected = reference(mosaic, shape, parity, (1 << depth) - 1);
     auto out = actual.view();
     const int pitch = (shape.width + shape.padding) * int{sizeof(Sample)};
-    adaptiveBayerToRGB_edgeSensing(mosaic.samples().data(), pitch, depth, parity, out.data + 2, out.data + 1, out.data,
-                                   out.pitch, 3 * sizeof(Sample), shape.width, shape.height);
+    Sample* const red = out.data + (redFirst ? 0 : 2);
+    Sample* const blue = out.data + (redFirst ? 2 : 0);
+    adaptiveBayerToRGB_edgeSensing(mosaic.samples().data(), pitch, depth, parity, red, out.data + 1, blue, out.pitch,
+                                   Channels * sizeof(Sample), shape.width, shape.height);
     actual.forEachPixel([&](int x, int y) {
         for (int c = 0; c < 3; ++c) {
-            ASSERT_EQ(actual.at(x, y, 2 - c), expected[y * shape.width + x][c]) << x << ", " << y << " channel " << c;
+            ASSERT_EQ(actual.at(x, y, redFirst ? c : 2 - c), expected[y * shape.width + x][c])
+                << x << ", " << y << " channel " << c;
+        }
+        if constexpr (Channels == 4) {
+            ASSERT_EQ(actual.at(x, y, 3), before.at(x, y, 3)) << x << ", " << y;
         }
     });
 }
@@ -103,11 +112,13 @@ void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth) {
 TEST(EdgeSensing, FollowsItsRulesOnRandomMosaicsOnEveryInstructionSet) {
     const test::DebugCapture quiet;
     std::vector<test::Shape> shapes(std::begin(test::kMosaicShapes), std::end(test::kMosaicShapes));
-    shapes.insert(shapes.end(), {{23, 11, 2}, {6, 6}, {5, 5}, {40, 7, 1}});
+    shapes.insert(shapes.end(), {{23, 11, 2}, {6, 6}, {5, 5}, {40, 7, 1}, {263, 6, 1}});
     test::forEachInstructionSet([&] {
         for (const test::Shape shape : shapes) {
             for (unsigned parity = 0; parity < 4; ++parity) {
                 expectEdgeSensing<Byte>(shape, parity, 8);
+                expectEdgeSensing<Byte, 4>(shape, parity, 8);
+                expectEdgeSensing<Byte>(shape, parity, 8, true);
                 expectEdgeSensing<Word>(shape, parity, 12);
                 expectEdgeSensing<Word>(shape, parity, 16);
             }

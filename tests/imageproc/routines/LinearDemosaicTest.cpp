@@ -20,12 +20,13 @@ std::vector<Word> randomTable(std::size_t size, unsigned maximum) {
     return table;
 }
 
-// Every colour kernel, with and without tables, on 3 and 4 channels; the fourth keeps its value.
-template <class Sample, int Step>
+// Every colour kernel, with and without tables, on 3 and 4 channels, blue or red first; the fourth keeps its value.
+template <class Sample, int Step, bool RedFirst = false>
 void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTables, std::size_t tableSize) {
     const test::Shape shape = mosaic.shape;
-    SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, step " << Step << ", parity " << parity << ", tables "
-                                    << throughTables << ", " << shape.width << " x " << shape.height);
+    SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, step " << Step << ", red first " << RedFirst
+                                    << ", parity " << parity << ", tables " << throughTables << ", " << shape.width
+                                    << " x " << shape.height);
     const unsigned entryMaximum = sizeof(Sample) == 1 ? 255 : 65535;
     const std::vector<Word> tables[3] = {randomTable(tableSize, entryMaximum), randomTable(tableSize, entryMaximum / 3),
                                          randomTable(tableSize, entryMaximum / 5)};
@@ -35,11 +36,18 @@ void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTab
         const auto colour = mosaic.linear(parity, x, y);
         for (int c = 0; c < 3; ++c) {
             const std::size_t index = std::min<std::size_t>(colour[c], tableSize - 1);
-            expected.at(x, y, c) = static_cast<Sample>(throughTables ? tables[c][index] : colour[c]);
+            expected.at(x, y, RedFirst ? 2 - c : c) = static_cast<Sample>(throughTables ? tables[c][index] : colour[c]);
         }
     });
     auto out = actual.view();
-    if constexpr (sizeof(Sample) == 1) {
+    if constexpr (RedFirst) {
+        if (throughTables) {
+            linearBayerToBGR_gain(parity, tables[2].data(), tables[1].data(), tables[0].data(), shape.width,
+                                  shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch, tableSize);
+        } else {
+            linearBayerToBGR(parity, shape.width, shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch);
+        }
+    } else if constexpr (sizeof(Sample) == 1) {
         if (throughTables) {
             linearBayerToRGB_gain(parity, tables[2].data(), tables[1].data(), tables[0].data(), shape.width,
                                   shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch, Step, tableSize);
@@ -65,6 +73,9 @@ TEST(LinearDemosaic, EqualsTheFormulaOnEveryShapeParityAndInstructionSet) {
                 expectColour<Byte, 3>(bytes, parity, false, 256);
                 expectColour<Byte, 4>(bytes, parity, false, 256);
                 expectColour<Byte, 4>(bytes, parity, true, 256);
+                expectColour<Byte, 3, true>(bytes, parity, false, 256);
+                // Values above a short table's end read its last entry.
+                expectColour<Byte, 3, true>(bytes, parity, true, 100);
                 expectColour<Word, 3>(words, parity, false, 65536);
                 // Samples above the tables' depth read the last entry.
                 expectColour<Word, 3>(words, parity, true, 4096);

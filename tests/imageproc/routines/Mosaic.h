@@ -8,9 +8,11 @@
 
 namespace ox::test {
 
-// Tiny, odd and padded mosaics; the vector kernels also see rows that end just off a vector.
-inline constexpr Shape kMosaicShapes[] = {{1, 1}, {2, 2},    {1, 3, 1}, {3, 1},  {2, 3, 1},  {3, 3, 2},  {7, 2, 5},
-                                          {4, 5}, {5, 4, 3}, {16, 3},   {17, 2}, {33, 5, 7}, {66, 3, 1}, {130, 4}};
+// Tiny, odd and padded mosaics; the vector kernels also see rows that end just off a vector, and rows whose inner
+// samples take vectors of every width and then one sample more (2 + 128 + 64 + 32 + 16 + 2 + 1).
+inline constexpr Shape kMosaicShapes[] = {{1, 1},    {2, 2},     {1, 3, 1},  {3, 1},    {2, 3, 1},
+                                          {3, 3, 2}, {7, 2, 5},  {4, 5},     {5, 4, 3}, {16, 3},
+                                          {17, 2},   {33, 5, 7}, {66, 3, 1}, {130, 4},  {245, 5, 3}};
 
 inline int mirrored(int i, int count) {
     return i < 0 ? (count > 1 ? 1 : 0) : i >= count ? (count > 1 ? count - 2 : 0) : i;

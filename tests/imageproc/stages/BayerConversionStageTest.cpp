@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "imageproc/filters/FltMirror.h"
 #include "tests/imageproc/stages/StageChain.h"
 
 namespace ox {
@@ -79,6 +80,69 @@ TEST_F(BayerStage, TheDestinationDecidesWhatTheMosaicBecomes) {
             for (const TImageBufferPixelFormat format : head.accepted) {
                 EXPECT_EQ(CImageLayout2D::GetChannelCount(format), 1) << "the device offers mosaics only";
             }
+        }
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
+// Stands for a link between the two stages that works on the image when it is switched on.
+class LinkBehind final : public CImageProcFunc {
+public:
+    using CImageProcFunc::CImageProcFunc;
+
+    int Prepare(CProcHead* request) override {
+        if (works) {
+            NarrowFormats(request, m_filter);
+        }
+        return PreparePredecessor(request);
+    }
+    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
+
+    bool works = false;
+
+private:
+    std::unique_ptr<CFuncObjData> CreateData() override { return nullptr; }
+
+    CFltMirror m_filter{nullptr};
+};
+
+TEST_F(BayerStage, DeliversRedFirstColourItselfWhenNothingBehindWorksOnIt) {
+    colourBayer();
+    destination(DestinationFormat::BGR888Packed);
+    LinkBehind link(&driver);
+    bayer.SetNext(&link);
+    link.SetNext(&convert);
+    struct Case {
+        bool linkWorks;
+        BayerSharpen filter;
+        BayerConversionMode mode;
+        TImageBufferPixelFormat expected;
+    };
+    using Mode = BayerConversionMode;
+    const Case cases[] = {
+        {false, BayerSharpen::Off, Mode::Auto, ibpfBGR888Packed},
+        {false, BayerSharpen::Off, Mode::LinearInterpolation, ibpfBGR888Packed},
+        {true, BayerSharpen::Off, Mode::Auto, ibpfRGBx888Packed},
+        {false, BayerSharpen::Sharpen, Mode::Auto, ibpfRGBx888Packed},
+        {false, BayerSharpen::Off, Mode::AdaptiveEdgeSensing, ibpfRGBx888Packed},
+    };
+    for (const Case& c : cases) {
+        link.works = c.linkWorks;
+        setting(BayerEntry::Filter).propWriteI(c.filter);
+        setting(BayerEntry::BayerConversionMode).propWriteI(c.mode);
+        ASSERT_EQ(prepare(), 0);
+        EXPECT_EQ(request.m_prepareMsg.m_pixelFormat, c.expected) << c.linkWorks << static_cast<int>(c.filter);
+        const bool direct = c.expected == ibpfBGR888Packed;
+        EXPECT_EQ(request.m_prepareMsg.m_newImageCount, direct                          ? 1
+                                                        : c.filter == BayerSharpen::Off ? 2
+                                                                                        : 3)
+            << "the conversion has nothing left to do";
+        const CImageLayout2D* result = execute(uniformMosaic(6, 4, 40, 80, 120));
+        EXPECT_EQ(result->GetPixelFormat(), ibpfBGR888Packed);
+        const std::vector<std::uint8_t> pixels = samplesOf<std::uint8_t>(*result);
+        if (c.filter == BayerSharpen::Off) {
+            EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 3)),
+                      (std::vector<std::uint8_t>{40, 80, 120}));
         }
     }
     EXPECT_EQ(log.take(), "");
