@@ -112,14 +112,37 @@ public:
         // A block of lanes reads beyond the channels of its pixel; the columns from the first that would read beyond
         // the row take their samples one at a time.
         const std::size_t rowEnd = static_cast<std::size_t>(pass.src.width - 1) * pass.srcStep + Channels;
+        const auto width = static_cast<std::size_t>(pass.dst.width);
+        m_wholeBlocks = width;
         m_offset.reserve(columns.index.size());
-        m_wholeBlocks = static_cast<std::size_t>(pass.dst.width);
         for (std::size_t k = 0; k < columns.index.size(); ++k) {
             m_offset.push_back(static_cast<std::size_t>(columns.index[k]) * pass.srcStep);
             const std::size_t reach = m_offset.back() + ((Channels + lanes - 1) / lanes) * lanes;
             if (reach > rowEnd) {
                 m_wholeBlocks = std::min(m_wholeBlocks, k / Taps);
             }
+        }
+        // Away from the edges the taps of a column are neighbours, and one offset finds them all.
+        const auto neighbours = [&](std::size_t x) {
+            for (std::size_t i = 1; i < Taps; ++i) {
+                if (columns.index[x * Taps + i] != columns.index[x * Taps] + static_cast<int>(i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        m_neighbours = 0;
+        while (m_neighbours < m_wholeBlocks && !neighbours(m_neighbours)) {
+            ++m_neighbours;
+        }
+        m_neighboursEnd = m_neighbours;
+        while (m_neighboursEnd < m_wholeBlocks && neighbours(m_neighboursEnd)) {
+            ++m_neighboursEnd;
+        }
+        // The weights as whole blocks, to be read rather than broadcast.
+        m_blockWeight.reserve(columns.weight.size() * lanes);
+        for (const double weight : columns.weight) {
+            m_blockWeight.insert(m_blockWeight.end(), lanes, weight);
         }
     }
 
@@ -154,25 +177,33 @@ private:
         }
         m_kept[free] = row;
         const Sample* in = m_pass.src.row(row);
-        sumColumns(Block(), in, 0, m_wholeBlocks, m_sums[free].data());
-        sumColumns(Lane(), in, m_wholeBlocks, static_cast<std::size_t>(m_pass.dst.width), m_sums[free].data());
-        return m_sums[free].data();
+        double* sums = m_sums[free].data();
+        sumColumns<false>(Block(), in, 0, m_neighbours, sums);
+        sumColumns<true>(Block(), in, m_neighbours, m_neighboursEnd, sums);
+        sumColumns<false>(Block(), in, m_neighboursEnd, m_wholeBlocks, sums);
+        sumColumns<false>(Lane(), in, m_wholeBlocks, static_cast<std::size_t>(m_pass.dst.width), sums);
+        return sums;
     }
 
     // The inner sums of the output columns first to end - 1.
-    template <class D>
+    template <bool Neighbours, class D>
     void sumColumns(D d, const Sample* in, std::size_t first, std::size_t end, double* sums) const {
         const std::size_t lanes = hn::Lanes(d);
+        const bool blocks = lanes == hn::Lanes(Block());
         const hn::Rebind<Sample, D> narrow;
         const hn::Rebind<std::int32_t, D> wide;
         const std::size_t* offset = m_offset.data() + first * Taps;
         const double* weight = m_columns.weight.data() + first * Taps;
+        const double* blockWeight = m_blockWeight.data() + first * Taps * lanes;
+        const auto step = static_cast<std::size_t>(m_pass.srcStep);
         sums += first * Channels;
-        for (std::size_t x = first; x < end; ++x, offset += Taps, weight += Taps, sums += Channels) {
+        for (std::size_t x = first; x < end;
+             ++x, offset += Taps, weight += Taps, blockWeight += Taps * lanes, sums += Channels) {
             for (std::size_t c = 0; c < Channels; c += lanes) {
                 const auto product = [&](std::size_t i) HWY_ATTR {
-                    const auto samples = hn::PromoteTo(d, hn::PromoteTo(wide, hn::LoadU(narrow, in + offset[i] + c)));
-                    return hn::Mul(hn::Set(d, weight[i]), samples);
+                    const Sample* at = in + (Neighbours ? offset[0] + i * step : offset[i]) + c;
+                    const auto samples = hn::PromoteTo(d, hn::PromoteTo(wide, hn::LoadU(narrow, at)));
+                    return hn::Mul(blocks ? hn::LoadU(d, blockWeight + i * lanes) : hn::Set(d, weight[i]), samples);
                 };
                 auto sum = product(0);
                 for (std::size_t i = 1; i < Taps; ++i) {
@@ -228,6 +259,9 @@ private:
     const AxisSampling& m_rows;
     std::vector<std::size_t> m_offset;  // of each column tap's sample in a source row
     std::size_t m_wholeBlocks;          // output columns whose blocks stay within a source row
+    std::size_t m_neighbours;           // the first column of the run whose taps are neighbours
+    std::size_t m_neighboursEnd;        // and the end of that run
+    std::vector<double> m_blockWeight;  // each column weight repeated for the lanes of a block
     std::array<std::vector<double>, Taps> m_sums;  // the inner sums of the rows in m_kept
     std::array<int, Taps> m_kept = filled(-1);
 
