@@ -75,18 +75,17 @@ template <class D32, class V32 = hn::Vec<D32>>
 HWY_INLINE V32 multiplyLanes(D32 d, V32 samples, V32 factors, int bits, std::int64_t maximum) {
     if constexpr (HWY_TARGET == HWY_SCALAR || hn::MaxLanes(D32()) == 1) {
         const std::uint64_t product = std::uint64_t{hn::GetLane(samples)} * hn::GetLane(factors);
-        return hn::Set(d, static_cast<std::uint32_t>(
-                              std::min(product >> bits, static_cast<std::uint64_t>(maximum))));
+        return hn::Set(d, static_cast<std::uint32_t>(std::min(product >> bits, static_cast<std::uint64_t>(maximum))));
     } else {
-    const hn::Repartition<std::uint64_t, D32> d64;
-    const hn::RebindToSigned<decltype(d64)> di;
-    const auto limit = [&](hn::Vec<decltype(d64)> product) HWY_ATTR {
-        return hn::BitCast(d64, hn::Min(hn::BitCast(di, hn::ShiftRightSame(product, bits)), hn::Set(di, maximum)));
-    };
-    const auto even = limit(hn::MulEven(samples, factors));
-    const auto odd = limit(hn::MulEven(hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, samples))),
-                                       hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, factors)))));
-    return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<32>(odd)));
+        const hn::Repartition<std::uint64_t, D32> d64;
+        const hn::RebindToSigned<decltype(d64)> di;
+        const auto limit = [&](hn::Vec<decltype(d64)> product) HWY_ATTR {
+            return hn::BitCast(d64, hn::Min(hn::BitCast(di, hn::ShiftRightSame(product, bits)), hn::Set(di, maximum)));
+        };
+        const auto even = limit(hn::MulEven(samples, factors));
+        const auto odd = limit(hn::MulEven(hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, samples))),
+                                           hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, factors)))));
+        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<32>(odd)));
     }
 }
 
@@ -98,7 +97,7 @@ void multiplyRows(ImageView<const Sample> src, ImageView<const std::uint32_t> ga
         const Sample* in = src.row(y);
         const std::uint32_t* gain = gains.row(y);
         Sample* out = dst.row(y);
-        forEachVector<std::uint32_t>(src.width, [&](auto d, std::size_t x) HWY_ATTR __attribute__((always_inline)) {
+        forEachVector<std::uint32_t>(src.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
             const hn::Rebind<Sample, decltype(d)> narrow;
             const auto result = multiplyLanes(d, hn::PromoteTo(d, hn::LoadU(narrow, in + x)), hn::LoadU(d, gain + x),
                                               static_cast<int>(bits), maximum);

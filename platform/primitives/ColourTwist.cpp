@@ -56,7 +56,7 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
     const Coefficients m(matrix);
     for (int y = 0; y < image.height; ++y) {
         Sample* row = image.row(y);
-        forEachVector<float>(image.width, [&](auto d, std::size_t x) HWY_ATTR __attribute__((always_inline)) {
+        forEachVector<float>(image.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
             Sample* pixels = row + Channels * x;
             if constexpr (Channels == 4) {
                 // A pixel of four bytes is one 32-bit lane.
@@ -65,9 +65,8 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
                 auto* lanes = reinterpret_cast<std::uint32_t*>(pixels);
                 const auto packed = hn::LoadU(du, lanes);
                 const auto byte = hn::Set(du, 0xFF);
-                const auto channel = [&](auto shifted) HWY_ATTR {
-                    return hn::ConvertTo(d, hn::BitCast(di, hn::And(shifted, byte)));
-                };
+                const auto channel = [&](auto shifted)
+                                         HWY_ATTR { return hn::ConvertTo(d, hn::BitCast(di, hn::And(shifted, byte))); };
                 const auto s0 = channel(packed);
                 const auto s1 = channel(hn::ShiftRight<8>(packed));
                 const auto s2 = channel(hn::ShiftRight<16>(packed));

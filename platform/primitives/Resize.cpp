@@ -234,9 +234,8 @@ private:
         }
         const double maxValue = m_pass.maxValue;
         forEachVector<double>(count, [&](auto d, std::size_t k) HWY_ATTR {
-            const auto product = [&](std::size_t j) HWY_ATTR {
-                return hn::Mul(hn::Set(d, rowWeight[j]), hn::LoadU(d, sums[j] + k));
-            };
+            const auto product = [&](std::size_t j)
+                                     HWY_ATTR { return hn::Mul(hn::Set(d, rowWeight[j]), hn::LoadU(d, sums[j] + k)); };
             auto value = product(0);
             for (std::size_t j = 1; j < Taps; ++j) {
                 value = hn::Add(value, product(j));
@@ -257,11 +256,11 @@ private:
     const Pass<Sample>& m_pass;
     const AxisSampling& m_columns;
     const AxisSampling& m_rows;
-    std::vector<std::size_t> m_offset;  // of each column tap's sample in a source row
-    std::size_t m_wholeBlocks;          // output columns whose blocks stay within a source row
-    std::size_t m_neighbours;           // the first column of the run whose taps are neighbours
-    std::size_t m_neighboursEnd;        // and the end of that run
-    std::vector<double> m_blockWeight;  // each column weight repeated for the lanes of a block
+    std::vector<std::size_t> m_offset;             // of each column tap's sample in a source row
+    std::size_t m_wholeBlocks;                     // output columns whose blocks stay within a source row
+    std::size_t m_neighbours;                      // the first column of the run whose taps are neighbours
+    std::size_t m_neighboursEnd;                   // and the end of that run
+    std::vector<double> m_blockWeight;             // each column weight repeated for the lanes of a block
     std::array<std::vector<double>, Taps> m_sums;  // the inner sums of the rows in m_kept
     std::array<int, Taps> m_kept = filled(-1);
 

@@ -41,10 +41,10 @@ template <class Sample>
 void flatFieldWide(const Sample* src, int srcPitch, const std::uint32_t* coefficients, int coefficientPitch,
                    Sample* dst, int dstPitch, int width, int height, std::uint32_t shift) {
     const auto bytes = [](int pitch, std::size_t size) { return static_cast<int>(pitch * static_cast<int>(size)); };
-    const prim::Status status = prim::multiplyGains<Sample>(
-        {src, bytes(srcPitch, sizeof(Sample)), width, height},
-        {coefficients, bytes(coefficientPitch, sizeof(std::uint32_t)), width, height},
-        {dst, bytes(dstPitch, sizeof(Sample)), width, height}, shift);
+    const prim::Status status =
+        prim::multiplyGains<Sample>({src, bytes(srcPitch, sizeof(Sample)), width, height},
+                                    {coefficients, bytes(coefficientPitch, sizeof(std::uint32_t)), width, height},
+                                    {dst, bytes(dstPitch, sizeof(Sample)), width, height}, shift);
     if (status == prim::Status::BadStep) {
         flatField(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
     }

@@ -63,8 +63,8 @@ TEST(ColourTwist, EveryInstructionSetGivesThePlainFormulasBytes) {
                 test::Pixels<Byte> expected[3] = {planes[0], planes[1], planes[2]};
                 planes[0].forEachPixel([&](int x, int y) {
                     for (int i = 0; i < 3; ++i) {
-                        expected[i].at(x, y) = plainTwist<Byte>(matrix, i, planes[0].at(x, y), planes[1].at(x, y),
-                                                                planes[2].at(x, y));
+                        expected[i].at(x, y) =
+                            plainTwist<Byte>(matrix, i, planes[0].at(x, y), planes[1].at(x, y), planes[2].at(x, y));
                     }
                 });
                 ASSERT_EQ(colourTwist({planes[0].view(), planes[1].view(), planes[2].view()}, matrix), Status::Ok);

@@ -46,8 +46,8 @@ Taps tapsOf(int position, int sourceSize, int targetSize, Interpolation interpol
 // One output sample the plain way: the weighted sum of each source row's weighted samples, each sum started at 0
 // and added in tap order, in double precision, then floor(value + 0.5) limited to 0 .. maxValue.
 template <class Sample, class At>
-Sample plainSample(int x, int y, int srcWidth, int srcHeight, int dstWidth, int dstHeight,
-                   Interpolation interpolation, int maxValue, const At& at) {
+Sample plainSample(int x, int y, int srcWidth, int srcHeight, int dstWidth, int dstHeight, Interpolation interpolation,
+                   int maxValue, const At& at) {
     const Taps columns = tapsOf(x, srcWidth, dstWidth, interpolation);
     const Taps rows = tapsOf(y, srcHeight, dstHeight, interpolation);
     double value = 0.0;
@@ -67,23 +67,23 @@ struct Sizes {
 
 // Down and up, by odd factors, to and from a single pixel, and rows longer than a few vectors.
 const Sizes kSizes[] = {
-    {{37, 23, 3}, {16, 9, 1}}, {{16, 9}, {37, 23, 5}}, {{1, 1}, {5, 3, 2}}, {{7, 5, 1}, {1, 1}},
+    {{37, 23, 3}, {16, 9, 1}}, {{16, 9}, {37, 23, 5}},  {{1, 1}, {5, 3, 2}}, {{7, 5, 1}, {1, 1}},
     {{83, 3}, {83, 7}},        {{191, 4, 1}, {129, 3}}, {{2, 2}, {3, 2}},
 };
 
 template <class Sample, int Channels>
 void expectPlainResize(const Sizes& sizes, Interpolation interpolation, int maxValue) {
-    SCOPED_TRACE(testing::Message() << Channels << " x " << sizeof(Sample) << " bytes, " << sizes.source.width
-                                    << " x " << sizes.source.height << " to " << sizes.target.width << " x "
+    SCOPED_TRACE(testing::Message() << Channels << " x " << sizeof(Sample) << " bytes, " << sizes.source.width << " x "
+                                    << sizes.source.height << " to " << sizes.target.width << " x "
                                     << sizes.target.height << ", interpolation " << int(interpolation));
     const test::Pixels<Sample, Channels> source(sizes.source);
     test::Pixels<Sample, Channels> actual(sizes.target);
     test::Pixels<Sample, Channels> expected = actual;
     expected.forEachPixel([&](int x, int y) {
         for (int c = 0; c < Channels; ++c) {
-            expected.at(x, y, c) = plainSample<Sample>(
-                x, y, sizes.source.width, sizes.source.height, sizes.target.width, sizes.target.height,
-                interpolation, maxValue, [&](int sx, int sy) { return source.at(sx, sy, c); });
+            expected.at(x, y, c) = plainSample<Sample>(x, y, sizes.source.width, sizes.source.height,
+                                                       sizes.target.width, sizes.target.height, interpolation, maxValue,
+                                                       [&](int sx, int sy) { return source.at(sx, sy, c); });
         }
     });
     ASSERT_EQ((resize<Sample, Channels>(source.source(), actual.view(), interpolation, maxValue)), Status::Ok);
@@ -140,7 +140,8 @@ TEST(Resize, OneChannelAndYuvPairsResampleEachChannelOnItsOwn) {
                         return plainSample<Byte>(targetX, y, width, sizes.source.height, targetWidth,
                                                  sizes.target.height, interpolation, 255, at);
                     };
-                    plain.at(x, y, 0) = sample(srcWidth, dstWidth, x, [&](int sx, int sy) { return yuv.at(sx, sy, 0); });
+                    plain.at(x, y, 0) =
+                        sample(srcWidth, dstWidth, x, [&](int sx, int sy) { return yuv.at(sx, sy, 0); });
                     if (x % 2 == 0) {
                         plain.at(x, y, 1) = sample((srcWidth + 1) / 2, (dstWidth + 1) / 2, x / 2,
                                                    [&](int sx, int sy) { return yuv.at(2 * sx, sy, 1); });
