@@ -45,7 +45,7 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<D>> twistChannel(D d, const float (&m)[4],
     return hn::Sub(shifted, hn::BitCast(di, hn::Set(d, kTwoTo23)));
 }
 
-// Samples of one channel as floats, and the whole results back as samples.
+// Samples of one channel as floats.
 template <class D, class V>
 HWY_INLINE hn::Vec<D> toFloat(D d, V samples) {
     return hn::ConvertTo(d, hn::PromoteTo(hn::RebindToSigned<D>(), samples));

@@ -98,8 +98,9 @@ namespace ox::prim::HWY_NAMESPACE {
 //     sum over the row taps j of rowWeight[j] x (sum over the column taps i of weight[i] x sample),
 // each sum started at 0 and added in tap order, in double precision. The inner sums of a source row do not depend
 // on the output row, so each is worked out once, for all output columns, and kept while output rows still need it;
-// the arithmetic of every output value stays as it is written above. Vectors run across the channels of a pixel in
-// the inner sums, and across the samples of a row in the outer ones.
+// the arithmetic of every output value stays as it is written above. A sum starts with its first product, since
+// adding that to 0 could change only the sign of a zero, which gives the same sample. Vectors run across the channels
+// of a pixel in the inner sums, and across the samples of a row in the outer ones.
 template <class Sample, int Channels, int Taps>
 class Resampler {
 public:
@@ -214,6 +215,7 @@ private:
         }
     }
 
+    // The pointers come as a copy, which no stored sample can be taken to change.
     void writeRow(int y, const std::array<const double*, Taps> sums) const {
         std::array<double, Taps> rowWeight;
         for (std::size_t j = 0; j < Taps; ++j) {
