@@ -92,7 +92,7 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
     }
 }
 
-void twistPlanes(const Planes<std::uint8_t, 3>& planes, const TwistMatrix& matrix) {
+inline void twistPlanes(const Planes<std::uint8_t, 3>& planes, const TwistMatrix& matrix) {
     const Coefficients m(matrix);
     for (int y = 0; y < planes[0].height; ++y) {
         const auto rows = rowsOf(planes, y);

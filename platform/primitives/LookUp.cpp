@@ -45,7 +45,7 @@ namespace ox::prim::HWY_NAMESPACE {
 
 // A table of 256 bytes as sixteen of 16: each block of lanes looks its samples' low halves up in all sixteen, then
 // keeps, bit by bit of the high half, the half of the results that it names.
-void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table) {
+inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table) {
 #if HWY_TARGET == HWY_SCALAR
     for (int y = 0; y < image.height; ++y) {
         mapRow<std::uint8_t, 1, 1>(image.row(y), image.width, {table});
