@@ -1,5 +1,6 @@
 #include "platform/primitives/Arithmetic.h"
 
+#include <algorithm>
 #include <limits>
 
 #undef HWY_TARGET_INCLUDE
@@ -68,6 +69,43 @@ void apply(ImageView<Sample> image, const std::array<Sample, Used>& constants, i
     }
 }
 
+// The products of a 32-bit gain and a sample reach 48 bits: each pair of 32-bit lanes multiplies into one 64-bit
+// lane, the even lanes first and then the odd ones, and a result below 2^48 compares as signed.
+template <class D32, class V32 = hn::Vec<D32>>
+HWY_INLINE V32 multiplyLanes(D32 d, V32 samples, V32 factors, int bits, std::int64_t maximum) {
+    if constexpr (HWY_TARGET == HWY_SCALAR || hn::MaxLanes(D32()) == 1) {
+        const std::uint64_t product = std::uint64_t{hn::GetLane(samples)} * hn::GetLane(factors);
+        return hn::Set(d, static_cast<std::uint32_t>(std::min(product >> bits, static_cast<std::uint64_t>(maximum))));
+    } else {
+        const hn::Repartition<std::uint64_t, D32> d64;
+        const hn::RebindToSigned<decltype(d64)> di;
+        const auto limit = [&](hn::Vec<decltype(d64)> product) HWY_ATTR {
+            return hn::BitCast(d64, hn::Min(hn::BitCast(di, hn::ShiftRightSame(product, bits)), hn::Set(di, maximum)));
+        };
+        const auto even = limit(hn::MulEven(samples, factors));
+        const auto odd = limit(hn::MulEven(hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, samples))),
+                                           hn::BitCast(d, hn::ShiftRight<32>(hn::BitCast(d64, factors)))));
+        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<32>(odd)));
+    }
+}
+
+template <class Sample>
+void multiplyRows(ImageView<const Sample> src, ImageView<const std::uint32_t> gains, ImageView<Sample> dst,
+                  unsigned bits) {
+    const std::int64_t maximum = (std::int64_t{1} << bits) - 1;
+    for (int y = 0; y < src.height; ++y) {
+        const Sample* in = src.row(y);
+        const std::uint32_t* gain = gains.row(y);
+        Sample* out = dst.row(y);
+        forEachVector<std::uint32_t>(src.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
+            const hn::Rebind<Sample, decltype(d)> narrow;
+            const auto result = multiplyLanes(d, hn::PromoteTo(d, hn::LoadU(narrow, in + x)), hn::LoadU(d, gain + x),
+                                              static_cast<int>(bits), maximum);
+            hn::StoreU(hn::TruncateTo(narrow, result), narrow, out + x);
+        });
+    }
+}
+
 }  // namespace ox::prim::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -111,6 +149,21 @@ template <class Sample, int Channels, int Used>
 Status limitAbove(ImageView<Sample> image, const std::array<Sample, Used>& limits) {
     return run<Operation::Limit, Sample, Channels, Used>(image, limits);
 }
+
+template <class Sample>
+Status multiplyGains(ImageView<const Sample> src, ImageView<const std::uint32_t> gains, ImageView<Sample> dst,
+                     unsigned shift) {
+    const Status status = validate(src, gains, dst);
+    if (status == Status::Ok) {
+        OX_DISPATCH(multiplyRows<Sample>)(src, gains, dst, shift % 32);
+    }
+    return status;
+}
+
+template Status multiplyGains<std::uint8_t>(ImageView<const std::uint8_t>, ImageView<const std::uint32_t>,
+                                            ImageView<std::uint8_t>, unsigned);
+template Status multiplyGains<std::uint16_t>(ImageView<const std::uint16_t>, ImageView<const std::uint32_t>,
+                                             ImageView<std::uint16_t>, unsigned);
 
 #define OX_INSTANTIATE_FORM(Sample, Channels, Used)                                                                \
     template Status addConstants<Sample, Channels, Used>(ImageView<Sample>, const std::array<Sample, Used>&);      \

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/primitives/Status.h"
 
@@ -23,5 +24,12 @@ Status multiplyConstants(ImageView<Sample> image, const std::array<Sample, Used>
 // Each sample above its limit becomes the limit.
 template <class Sample, int Channels, int Used = Channels>
 Status limitAbove(ImageView<Sample> image, const std::array<Sample, Used>& limits);
+
+// Each sample of src becomes (sample x gain) >> shift in dst, limited to 2^shift - 1 and then cut to the sample's
+// width, where gain is the same pixel's value in `gains` and `shift` counts modulo 32. A gain of 2^shift is 1; the
+// product is exact for every sample and gain. dst may be src.
+template <class Sample>
+Status multiplyGains(ImageView<const Sample> src, ImageView<const std::uint32_t> gains, ImageView<Sample> dst,
+                     unsigned shift);
 
 }  // namespace ox::prim

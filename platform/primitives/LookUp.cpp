@@ -5,6 +5,93 @@
 #include <limits>
 #include <vector>
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/primitives/LookUp.cpp"
+#include <hwy/foreach_target.h>
+
+#include "platform/primitives/Vectors-inl.h"
+
+#ifndef OX_PRIMITIVES_LOOK_UP_ROWS
+#define OX_PRIMITIVES_LOOK_UP_ROWS
+namespace ox::prim {
+namespace {
+
+template <class Sample, int Channels, int Used>
+void mapRow(Sample* row, int width, const std::array<const Sample*, Used> table) {
+    int x = 0;
+    if constexpr (Channels == 1) {
+        // Four at a time, so that the loads of one do not wait for the store of another.
+        for (; x + 4 <= width; x += 4, row += 4) {
+            const Sample a = table[0][row[0]], b = table[0][row[1]], c = table[0][row[2]], d = table[0][row[3]];
+            row[0] = a;
+            row[1] = b;
+            row[2] = c;
+            row[3] = d;
+        }
+    }
+    for (; x < width; ++x, row += Channels) {
+        for (int c = 0; c < Used; ++c) {
+            row[c] = table[c][row[c]];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ox::prim
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace ox::prim::HWY_NAMESPACE {
+
+// A table of 256 bytes as sixteen of 16: each block of lanes looks its samples' low halves up in all sixteen, then
+// keeps, bit by bit of the high half, the half of the results that it names.
+inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table) {
+#if HWY_TARGET == HWY_SCALAR
+    for (int y = 0; y < image.height; ++y) {
+        mapRow<std::uint8_t, 1, 1>(image.row(y), image.width, {table});
+    }
+#else
+    const hn::ScalableTag<std::uint8_t> d;
+    using V = hn::Vec<decltype(d)>;
+    constexpr int kParts = 16;
+    V parts[kParts];
+    for (int k = 0; k < kParts; ++k) {
+        parts[k] = hn::LoadDup128(d, table + 16 * k);
+    }
+    const std::size_t lanes = hn::Lanes(d);
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* row = image.row(y);
+        const auto width = static_cast<std::size_t>(image.width);
+        std::size_t x = 0;
+        for (; x + lanes <= width; x += lanes) {
+            const V samples = hn::LoadU(d, row + x);
+            const V low = hn::And(samples, hn::Set(d, 0x0F));
+            V found[kParts];
+#pragma GCC unroll 16
+            for (int k = 0; k < kParts; ++k) {
+                found[k] = hn::TableLookupBytes(parts[k], low);
+            }
+#pragma GCC unroll 4
+            for (int bit = 0, count = kParts; bit < 4; ++bit, count /= 2) {
+                const auto upper = hn::TestBit(samples, hn::Set(d, static_cast<std::uint8_t>(0x10 << bit)));
+#pragma GCC unroll 8
+                for (int k = 0; k < count / 2; ++k) {
+                    found[k] = hn::IfThenElse(upper, found[2 * k + 1], found[2 * k]);
+                }
+            }
+            hn::StoreU(found[0], d, row + x);
+        }
+        mapRow<std::uint8_t, 1, 1>(row + x, static_cast<int>(width - x), {table});
+    }
+#endif
+}
+
+}  // namespace ox::prim::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "platform/primitives/Dispatch.h"
+
 namespace ox::prim {
 namespace {
 
@@ -85,16 +172,18 @@ Status lookUp(ImageView<Sample> image, const std::array<LevelTable, Used>& table
         return status;
     }
     std::array<std::vector<Sample>, Used> dense;
+    // Local pointers: a stored sample may alias anything, and would make the compiler reload a vector's pointer.
+    std::array<const Sample*, Used> table;
     for (int c = 0; c < Used; ++c) {
         dense[c] = denseTable<Sample>(tables[c], interpolation);
+        table[c] = dense[c].data();
+    }
+    if constexpr (sizeof(Sample) == 1 && Channels == 1) {
+        OX_DISPATCH(lookUpBytes)(image, table[0]);
+        return status;
     }
     for (int y = 0; y < image.height; ++y) {
-        Sample* row = image.row(y);
-        for (int x = 0; x < image.width; ++x, row += Channels) {
-            for (int c = 0; c < Used; ++c) {
-                row[c] = dense[c][row[c]];
-            }
-        }
+        mapRow<Sample, Channels, Used>(image.row(y), image.width, table);
     }
     return status;
 }
@@ -108,3 +197,4 @@ OX_INSTANTIATE(std::uint8_t);
 OX_INSTANTIATE(std::uint16_t);
 
 }  // namespace ox::prim
+#endif

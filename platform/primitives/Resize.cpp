@@ -1,11 +1,19 @@
 #include "platform/primitives/Resize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
-namespace ox::prim {
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/primitives/Resize.cpp"
+#include <hwy/foreach_target.h>
 
+#include "platform/primitives/Vectors-inl.h"
+
+#ifndef OX_PRIMITIVES_RESIZE_SAMPLING
+#define OX_PRIMITIVES_RESIZE_SAMPLING
+namespace ox::prim {
 namespace {
 
 constexpr double kCubicCoefficient = -0.75;
@@ -57,6 +65,17 @@ AxisSampling sampleAxis(int sourceSize, int targetSize, Interpolation interpolat
     return axis;
 }
 
+// Where one pass reads and writes: `Channels` samples of a pixel that lie side by side, `srcStep` and `dstStep`
+// samples from one pixel to the next.
+template <class Sample>
+struct Pass {
+    ImageView<const Sample> src;
+    int srcStep;
+    ImageView<Sample> dst;
+    int dstStep;
+    int maxValue;
+};
+
 // Rounds half up and limits to 0 and maxValue. Below 1, floor(half) is at most 0; from 1 on, truncation is floor, so
 // no call to floor is needed. A NaN becomes 0.
 template <class Sample>
@@ -68,65 +87,228 @@ Sample saturate(double value, int maxValue) {
     return half >= maxValue ? static_cast<Sample>(maxValue) : static_cast<Sample>(half);
 }
 
-// One channel with `srcStep` and `dstStep` samples from a pixel to the next.
-template <class Sample>
-void resample(ImageView<const Sample> src, int srcStep, ImageView<Sample> dst, int dstStep, Interpolation interpolation,
-              int maxValue) {
-    const AxisSampling columns = sampleAxis(src.width, dst.width, interpolation);
-    const AxisSampling rows = sampleAxis(src.height, dst.height, interpolation);
-    std::vector<double> line(static_cast<std::size_t>(dst.width));
-    for (int y = 0; y < dst.height; ++y) {
-        std::fill(line.begin(), line.end(), 0.0);
-        for (int j = 0; j < rows.taps; ++j) {
-            const std::size_t tap = static_cast<std::size_t>(y) * rows.taps + j;
-            const Sample* in = src.row(rows.index[tap]);
-            const double rowWeight = rows.weight[tap];
-            for (int x = 0; x < dst.width; ++x) {
-                double sum = 0.0;
-                for (int i = 0; i < columns.taps; ++i) {
-                    const std::size_t column = static_cast<std::size_t>(x) * columns.taps + i;
-                    sum += columns.weight[column] * in[std::ptrdiff_t{columns.index[column]} * srcStep];
-                }
-                line[static_cast<std::size_t>(x)] += rowWeight * sum;
+}  // namespace
+}  // namespace ox::prim
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace ox::prim::HWY_NAMESPACE {
+
+// Every output sample is
+//     sum over the row taps j of rowWeight[j] x (sum over the column taps i of weight[i] x sample),
+// each sum started at 0 and added in tap order, in double precision. The inner sums of a source row do not depend
+// on the output row, so each is worked out once, for all output columns, and kept while output rows still need it;
+// the arithmetic of every output value stays as it is written above. A sum starts with its first product, since
+// adding that to 0 could change only the sign of a zero, which gives the same sample. Vectors run across the channels
+// of a pixel in the inner sums, and across the samples of a row in the outer ones.
+template <class Sample, int Channels, int Taps>
+class Resampler {
+public:
+    Resampler(const Pass<Sample>& pass, const AxisSampling& columns, const AxisSampling& rows)
+        : m_pass(pass), m_columns(columns), m_rows(rows) {
+        const std::size_t lanes = hn::Lanes(Block());
+        for (std::vector<double>& sums : m_sums) {
+            sums.resize(static_cast<std::size_t>(pass.dst.width) * Channels + lanes);  // lanes beyond the last pixel
+        }
+        // A block of lanes reads beyond the channels of its pixel; the columns from the first that would read beyond
+        // the row take their samples one at a time.
+        const std::size_t rowEnd = static_cast<std::size_t>(pass.src.width - 1) * pass.srcStep + Channels;
+        const auto width = static_cast<std::size_t>(pass.dst.width);
+        m_wholeBlocks = width;
+        m_offset.reserve(columns.index.size());
+        for (std::size_t k = 0; k < columns.index.size(); ++k) {
+            m_offset.push_back(static_cast<std::size_t>(columns.index[k]) * pass.srcStep);
+            const std::size_t reach = m_offset.back() + ((Channels + lanes - 1) / lanes) * lanes;
+            if (reach > rowEnd) {
+                m_wholeBlocks = std::min(m_wholeBlocks, k / Taps);
             }
         }
-        Sample* out = dst.row(y);
-        for (int x = 0; x < dst.width; ++x) {
-            out[std::ptrdiff_t{x} * dstStep] = saturate<Sample>(line[static_cast<std::size_t>(x)], maxValue);
+        // Away from the edges the taps of a column are neighbours, and one offset finds them all.
+        const auto neighbours = [&](std::size_t x) {
+            for (std::size_t i = 1; i < Taps; ++i) {
+                if (columns.index[x * Taps + i] != columns.index[x * Taps] + static_cast<int>(i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        m_neighbours = 0;
+        while (m_neighbours < m_wholeBlocks && !neighbours(m_neighbours)) {
+            ++m_neighbours;
         }
+        m_neighboursEnd = m_neighbours;
+        while (m_neighboursEnd < m_wholeBlocks && neighbours(m_neighboursEnd)) {
+            ++m_neighboursEnd;
+        }
+        // The weights as whole blocks, to be read rather than broadcast.
+        m_blockWeight.reserve(columns.weight.size() * lanes);
+        for (const double weight : columns.weight) {
+            m_blockWeight.insert(m_blockWeight.end(), lanes, weight);
+        }
+    }
+
+    void run() {
+        for (int y = 0; y < m_pass.dst.height; ++y) {
+            std::array<const double*, Taps> sums;
+            for (int j = 0; j < Taps; ++j) {
+                sums[static_cast<std::size_t>(j)] = sumsOfRow(y, j);
+            }
+            writeRow(y, sums);
+        }
+    }
+
+private:
+    // The channels of one pixel, or as many of them as a vector holds; lanes beyond them are never stored.
+    using Block = hn::CappedTag<double, Channels == 1 ? 1 : 4>;
+    using Lane = hn::CappedTag<double, 1>;
+
+    // The inner sums of row tap j of output row y, from the kept ones when they are there.
+    const double* sumsOfRow(int y, int j) {
+        const int row = m_rows.index[static_cast<std::size_t>(y) * Taps + static_cast<std::size_t>(j)];
+        for (std::size_t slot = 0; slot < Taps; ++slot) {
+            if (m_kept[slot] == row) {
+                return m_sums[slot].data();
+            }
+        }
+        // A slot whose row no tap of this output row uses; rows only move down, so it is not needed again.
+        std::size_t free = 0;
+        const int* taps = &m_rows.index[static_cast<std::size_t>(y) * Taps];
+        while (std::find(taps, taps + Taps, m_kept[free]) != taps + Taps) {
+            ++free;
+        }
+        m_kept[free] = row;
+        const Sample* in = m_pass.src.row(row);
+        double* sums = m_sums[free].data();
+        sumColumns<false>(Block(), in, 0, m_neighbours, sums);
+        sumColumns<true>(Block(), in, m_neighbours, m_neighboursEnd, sums);
+        sumColumns<false>(Block(), in, m_neighboursEnd, m_wholeBlocks, sums);
+        sumColumns<false>(Lane(), in, m_wholeBlocks, static_cast<std::size_t>(m_pass.dst.width), sums);
+        return sums;
+    }
+
+    // The inner sums of the output columns first to end - 1.
+    template <bool Neighbours, class D>
+    void sumColumns(D d, const Sample* in, std::size_t first, std::size_t end, double* sums) const {
+        const std::size_t lanes = hn::Lanes(d);
+        const bool blocks = lanes == hn::Lanes(Block());
+        const hn::Rebind<Sample, D> narrow;
+        const hn::Rebind<std::int32_t, D> wide;
+        const std::size_t* offset = m_offset.data() + first * Taps;
+        const double* weight = m_columns.weight.data() + first * Taps;
+        const double* blockWeight = m_blockWeight.data() + first * Taps * lanes;
+        const auto step = static_cast<std::size_t>(m_pass.srcStep);
+        sums += first * Channels;
+        for (std::size_t x = first; x < end;
+             ++x, offset += Taps, weight += Taps, blockWeight += Taps * lanes, sums += Channels) {
+            for (std::size_t c = 0; c < Channels; c += lanes) {
+                const auto product = [&](std::size_t i) HWY_ATTR {
+                    const Sample* at = in + (Neighbours ? offset[0] + i * step : offset[i]) + c;
+                    const auto samples = hn::PromoteTo(d, hn::PromoteTo(wide, hn::LoadU(narrow, at)));
+                    return hn::Mul(blocks ? hn::LoadU(d, blockWeight + i * lanes) : hn::Set(d, weight[i]), samples);
+                };
+                auto sum = product(0);
+                for (std::size_t i = 1; i < Taps; ++i) {
+                    sum = hn::Add(sum, product(i));
+                }
+                hn::StoreU(sum, d, sums + c);
+            }
+        }
+    }
+
+    // The pointers come as a copy, which no stored sample can be taken to change.
+    void writeRow(int y, const std::array<const double*, Taps> sums) const {
+        std::array<double, Taps> rowWeight;
+        for (std::size_t j = 0; j < Taps; ++j) {
+            rowWeight[j] = m_rows.weight[static_cast<std::size_t>(y) * Taps + j];
+        }
+        Sample* out = m_pass.dst.row(y);
+        const int count = m_pass.dst.width * Channels;
+        if (m_pass.dstStep != Channels) {
+            for (int k = 0; k < count; ++k) {
+                double value = 0.0;
+                for (std::size_t j = 0; j < Taps; ++j) {
+                    value += rowWeight[j] * sums[j][k];
+                }
+                out[std::ptrdiff_t{k / Channels} * m_pass.dstStep + k % Channels] =
+                    saturate<Sample>(value, m_pass.maxValue);
+            }
+            return;
+        }
+        const double maxValue = m_pass.maxValue;
+        forEachVector<double>(count, [&](auto d, std::size_t k) HWY_ATTR {
+            const auto product = [&](std::size_t j)
+                                     HWY_ATTR { return hn::Mul(hn::Set(d, rowWeight[j]), hn::LoadU(d, sums[j] + k)); };
+            auto value = product(0);
+            for (std::size_t j = 1; j < Taps; ++j) {
+                value = hn::Add(value, product(j));
+            }
+            // As saturate: half below 1 gives 0, from maxValue on maxValue, else its whole part. The sums are always
+            // finite, so that a half below 1 may as well be limited to 0 first. A whole double below 2^52 plus 2^52
+            // holds the whole number in its low bits.
+            const auto half = hn::Add(value, hn::Set(d, 0.5));
+            const auto limited = hn::Min(hn::Max(half, hn::Zero(d)), hn::Set(d, maxValue));
+            constexpr double kTwoTo52 = 4503599627370496.0;
+            const hn::RebindToUnsigned<decltype(d)> du;
+            const auto whole = hn::BitCast(du, hn::Add(hn::Floor(limited), hn::Set(d, kTwoTo52)));
+            const hn::Rebind<Sample, decltype(d)> narrow;
+            hn::StoreU(hn::TruncateTo(narrow, whole), narrow, out + k);
+        });
+    }
+
+    const Pass<Sample>& m_pass;
+    const AxisSampling& m_columns;
+    const AxisSampling& m_rows;
+    std::vector<std::size_t> m_offset;             // of each column tap's sample in a source row
+    std::size_t m_wholeBlocks;                     // output columns whose blocks stay within a source row
+    std::size_t m_neighbours;                      // the first column of the run whose taps are neighbours
+    std::size_t m_neighboursEnd;                   // and the end of that run
+    std::vector<double> m_blockWeight;             // each column weight repeated for the lanes of a block
+    std::array<std::vector<double>, Taps> m_sums;  // the inner sums of the rows in m_kept
+    std::array<int, Taps> m_kept = filled(-1);
+
+    static std::array<int, Taps> filled(int value) {
+        std::array<int, Taps> all;
+        all.fill(value);
+        return all;
+    }
+};
+
+template <class Sample, int Channels, int Taps>
+void resample(const Pass<Sample>& pass, const AxisSampling& columns, const AxisSampling& rows) {
+    Resampler<Sample, Channels, Taps>(pass, columns, rows).run();
+}
+
+}  // namespace ox::prim::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "platform/primitives/Dispatch.h"
+
+namespace ox::prim {
+namespace {
+
+template <class Sample, int Channels>
+void resamplePass(const Pass<Sample>& pass, Interpolation interpolation) {
+    const AxisSampling columns = sampleAxis(pass.src.width, pass.dst.width, interpolation);
+    const AxisSampling rows = sampleAxis(pass.src.height, pass.dst.height, interpolation);
+    switch (interpolation) {
+        case Interpolation::Nearest:
+            OX_DISPATCH(resample<Sample, Channels, 1>)(pass, columns, rows);
+            break;
+        case Interpolation::Linear:
+            OX_DISPATCH(resample<Sample, Channels, 2>)(pass, columns, rows);
+            break;
+        case Interpolation::Cubic:
+            OX_DISPATCH(resample<Sample, Channels, 4>)(pass, columns, rows);
+            break;
     }
 }
 
-// Every channel of a pixel at once, with the tap count known: the same sums as resample, in the same order.
-template <class Sample, int Channels, int Taps>
-void resamplePixels(ImageView<const Sample> src, ImageView<Sample> dst, const AxisSampling& columns,
-                    const AxisSampling& rows, int maxValue) {
-    const std::size_t width = static_cast<std::size_t>(dst.width);
-    std::vector<double> line(width * Channels);
-    for (int y = 0; y < dst.height; ++y) {
-        std::fill(line.begin(), line.end(), 0.0);
-        for (int j = 0; j < Taps; ++j) {
-            const std::size_t tap = static_cast<std::size_t>(y) * Taps + j;
-            const Sample* in = src.row(rows.index[tap]);
-            const double rowWeight = rows.weight[tap];
-            const int* index = columns.index.data();
-            const double* weight = columns.weight.data();
-            double* sums = line.data();
-            for (std::size_t x = 0; x < width; ++x, index += Taps, weight += Taps, sums += Channels) {
-                for (int c = 0; c < Channels; ++c) {
-                    double sum = 0.0;
-                    for (int i = 0; i < Taps; ++i) {
-                        sum += weight[i] * in[std::ptrdiff_t{index[i]} * Channels + c];
-                    }
-                    sums[c] += rowWeight * sum;
-                }
-            }
-        }
-        Sample* out = dst.row(y);
-        for (std::size_t k = 0; k < width * Channels; ++k) {
-            out[k] = saturate<Sample>(line[k], maxValue);
-        }
-    }
+// One channel with `srcStep` and `dstStep` samples from a pixel to the next.
+template <class Sample>
+void resampleChannel(ImageView<const Sample> src, int srcStep, ImageView<Sample> dst, int dstStep,
+                     Interpolation interpolation, int maxValue) {
+    resamplePass<Sample, 1>({src, srcStep, dst, dstStep, maxValue}, interpolation);
 }
 
 }  // namespace
@@ -134,26 +316,8 @@ void resamplePixels(ImageView<const Sample> src, ImageView<Sample> dst, const Ax
 template <class Sample, int Channels>
 Status resize(ImageView<const Sample> src, ImageView<Sample> dst, Interpolation interpolation, int maxValue) {
     const Status status = validateEach(src, dst);
-    if (status != Status::Ok) {
-        return status;
-    }
-    const AxisSampling columns = sampleAxis(src.width, dst.width, interpolation);
-    const AxisSampling rows = sampleAxis(src.height, dst.height, interpolation);
-    switch (columns.taps) {
-        case 1:
-            resamplePixels<Sample, Channels, 1>(src, dst, columns, rows, maxValue);
-            break;
-        case 2:
-            resamplePixels<Sample, Channels, 2>(src, dst, columns, rows, maxValue);
-            break;
-        default:
-            // With four taps the sums of one channel after another run faster.
-            for (int channel = 0; channel < Channels; ++channel) {
-                resample<Sample>({src.data + channel, src.pitch, src.width, src.height}, Channels,
-                                 {dst.data + channel, dst.pitch, dst.width, dst.height}, Channels, interpolation,
-                                 maxValue);
-            }
-            break;
+    if (status == Status::Ok) {
+        resamplePass<Sample, Channels>({src, Channels, dst, Channels, maxValue}, interpolation);
     }
     return status;
 }
@@ -163,7 +327,7 @@ Status resizeChannel(ImageView<const Sample> src, int srcChannels, ImageView<Sam
                      Interpolation interpolation, int maxValue) {
     const Status status = validateEach(src, dst);
     if (status == Status::Ok) {
-        resample(src, srcChannels, dst, dstChannels, interpolation, maxValue);
+        resampleChannel(src, srcChannels, dst, dstChannels, interpolation, maxValue);
     }
     return status;
 }
@@ -180,12 +344,12 @@ Status resizeYuv422(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> d
     const auto at = [](auto view, int offset, int width) {
         return decltype(view){view.data + offset, view.pitch, width, view.height};
     };
-    resample(at(src, luma, src.width), 2, at(dst, luma, dst.width), 2, interpolation, 0xFF);
+    resampleChannel(at(src, luma, src.width), 2, at(dst, luma, dst.width), 2, interpolation, 0xFF);
     // U belongs to the even pixels, V to the odd ones.
-    resample(at(src, u, (src.width + 1) / 2), 4, at(dst, u, (dst.width + 1) / 2), 4, interpolation, 0xFF);
+    resampleChannel(at(src, u, (src.width + 1) / 2), 4, at(dst, u, (dst.width + 1) / 2), 4, interpolation, 0xFF);
     if (dst.width / 2 > 0) {
         if (src.width / 2 > 0) {
-            resample(at(src, v, src.width / 2), 4, at(dst, v, dst.width / 2), 4, interpolation, 0xFF);
+            resampleChannel(at(src, v, src.width / 2), 4, at(dst, v, dst.width / 2), 4, interpolation, 0xFF);
         } else {
             for (int y = 0; y < dst.height; ++y) {
                 for (int x = 0; x < dst.width / 2; ++x) {
@@ -207,3 +371,4 @@ OX_INSTANTIATE(std::uint8_t);
 OX_INSTANTIATE(std::uint16_t);
 
 }  // namespace ox::prim
+#endif

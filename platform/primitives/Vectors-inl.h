@@ -11,6 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef OX_VECTOR_BODY
+// Marks a loop body for forEachVector that runs for every vector and should be inlined into the loop always, as
+// the compiler does not always do for a lambda of some size.
+#define OX_VECTOR_BODY HWY_ATTR __attribute__((always_inline))
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 

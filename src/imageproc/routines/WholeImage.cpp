@@ -8,6 +8,7 @@
 #include "foundation/CpuSpecificProcessing.h"
 #include "imageproc/routines/BayerConverter.h"
 #include "imageproc/routines/FixedPointColour.h"
+#include "platform/primitives/Arithmetic.h"
 
 namespace ox {
 namespace {
@@ -35,16 +36,30 @@ void flatField(const Sample* src, int srcPitch, const Coefficient* coefficients,
     }
 }
 
+// With 32-bit coefficients, in vectors when the rows run downwards.
+template <class Sample>
+void flatFieldWide(const Sample* src, int srcPitch, const std::uint32_t* coefficients, int coefficientPitch,
+                   Sample* dst, int dstPitch, int width, int height, std::uint32_t shift) {
+    const auto bytes = [](int pitch, std::size_t size) { return static_cast<int>(pitch * static_cast<int>(size)); };
+    const prim::Status status =
+        prim::multiplyGains<Sample>({src, bytes(srcPitch, sizeof(Sample)), width, height},
+                                    {coefficients, bytes(coefficientPitch, sizeof(std::uint32_t)), width, height},
+                                    {dst, bytes(dstPitch, sizeof(Sample)), width, height}, shift);
+    if (status == prim::Status::BadStep) {
+        flatField(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
+    }
+}
+
 }  // namespace
 
 void applyFlatField8(const std::uint8_t* src, int srcPitch, const std::uint32_t* coefficients, int coefficientPitch,
                      std::uint8_t* dst, int dstPitch, int width, int height, std::uint32_t shift) {
-    flatField(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
+    flatFieldWide(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
 }
 
 void applyFlatField16(const std::uint16_t* src, int srcPitch, const std::uint32_t* coefficients, int coefficientPitch,
                       std::uint16_t* dst, int dstPitch, int width, int height, std::uint32_t shift) {
-    flatField(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
+    flatFieldWide(src, srcPitch, coefficients, coefficientPitch, dst, dstPitch, width, height, shift);
 }
 
 void applyFlatField8_coef16(const std::uint8_t* src, int srcPitch, const std::uint16_t* coefficients,

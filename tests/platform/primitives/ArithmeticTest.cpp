@@ -56,6 +56,44 @@ TEST(Arithmetic, SaturatesAndLeavesAnUnusedFourthChannel) {
     });
 }
 
+template <class Sample>
+void expectPlainGains(test::Shape shape, unsigned shift) {
+    SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, shift " << shift << ", width " << shape.width);
+    const test::Pixels<Sample> source(shape);
+    // Gains of every size, and many near 2^shift, where a product passes the limit.
+    test::Pixels<std::uint32_t> gains(shape);
+    gains.forEachPixel([&](int x, int y) {
+        if ((x + y) % 2 == 0) {
+            gains.at(x, y) = (std::uint32_t{1} << (shift % 32)) + gains.at(x, y) % 512 - 256;
+        }
+    });
+    test::Pixels<Sample> actual(shape);
+    test::Pixels<Sample> expected = actual;
+    const unsigned bits = shift % 32;
+    source.forEachPixel([&](int x, int y) {
+        const std::uint64_t product = std::uint64_t{source.at(x, y)} * gains.at(x, y);
+        expected.at(x, y) = static_cast<Sample>(std::min((std::uint64_t{1} << bits) - 1, product >> bits));
+    });
+    ASSERT_EQ(multiplyGains<Sample>(source.source(), gains.source(), actual.view(), shift), Status::Ok);
+    EXPECT_EQ(actual.samples(), expected.samples());
+    // In place.
+    test::Pixels<Sample> image = source;
+    ASSERT_EQ(multiplyGains<Sample>(image.source(), gains.source(), image.view(), shift), Status::Ok);
+    expected.forEachPixel([&](int x, int y) { EXPECT_EQ(image.at(x, y), expected.at(x, y)); });
+}
+
+TEST(Arithmetic, GainsMultiplyExactlyAndLimitOnEveryInstructionSet) {
+    test::forEachInstructionSet([] {
+        for (const test::Shape shape : test::kShapes) {
+            // 0 limits everything to 0; 12 and 16 with bytes keep the low bits of a limit beyond them; 40 is 8.
+            for (const unsigned shift : {0U, 1U, 8U, 12U, 16U, 31U, 40U}) {
+                expectPlainGains<Byte>(shape, shift);
+                expectPlainGains<Word>(shape, shift);
+            }
+        }
+    });
+}
+
 TEST(Arithmetic, MultiplyAgreesWithOpenCvWithinOneStep) {
     const test::Shape shape{300, 20};
     for (const Byte constant : {Byte{15}, Byte{24}, Byte{160}}) {
@@ -74,6 +112,8 @@ TEST(Arithmetic, RefusesBadArgumentsBeforeWriting) {
     EXPECT_EQ((addConstants<Byte, 1>({pixels, 4, 0, 1}, {1})), Status::BadSize);
     EXPECT_EQ((multiplyConstants<Byte, 1>({pixels, 4, 4, 1}, {1}, 16)), Status::BadSize);
     EXPECT_EQ((addConstants<Byte, 1>({pixels, 0, 4, 1}, {1})), Status::BadStep);
+    const std::uint32_t gains[2] = {1, 1};
+    EXPECT_EQ(multiplyGains<Byte>({pixels, 4, 4, 1}, {gains, 8, 2, 1}, {pixels, 4, 4, 1}, 8), Status::BadSize);
     EXPECT_EQ(pixels[0], 1);
 }
 

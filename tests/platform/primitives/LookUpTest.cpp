@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <opencv2/core.hpp>
 
+#include "tests/support/InstructionSets.h"
 #include "tests/support/Pixels.h"
 
 namespace ox::prim {
@@ -29,6 +33,45 @@ TEST(LookUp, IdentityLevelsMapEveryValueDirectly) {
         (lookUp<Byte, 1>(image.view(), {LevelTable{values.data(), levels.data(), 256}}, Interpolation::Threshold)),
         Status::Ok);
     EXPECT_EQ(cv::norm(cv::Mat(5, 97, CV_8U, image.view().data, image.view().pitch), reference, cv::NORM_INF), 0);
+}
+
+TEST(LookUp, EveryInstructionSetMapsEachByteThroughItsChannelsTable) {
+    std::vector<std::int32_t> levels(256);
+    std::array<std::vector<std::int32_t>, 3> values;
+    std::mt19937 random(7);
+    for (int i = 0; i < 256; ++i) {
+        levels[i] = i;
+        for (std::vector<std::int32_t>& table : values) {
+            table.push_back(static_cast<std::int32_t>(random() % 400) - 60);  // some beyond either limit
+        }
+    }
+    const auto mapped = [&](int channel, Byte sample) {
+        return static_cast<Byte>(std::clamp(values[channel][sample], 0, 255));
+    };
+    const auto table = [&](int channel) { return LevelTable{values[channel].data(), levels.data(), 256}; };
+    test::forEachInstructionSet([&] {
+        std::vector<test::Shape> shapes(std::begin(test::kShapes), std::end(test::kShapes));
+        shapes.insert(shapes.end(), {{33, 2, 1}, {100, 3, 7}});
+        for (const test::Shape shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
+            test::Pixels<Byte> grey(shape);
+            test::Pixels<Byte> expected = grey;
+            grey.forEachPixel([&](int x, int y) { expected.at(x, y) = mapped(0, grey.at(x, y)); });
+            ASSERT_EQ((lookUp<Byte, 1>(grey.view(), {table(0)}, Interpolation::Threshold)), Status::Ok);
+            EXPECT_EQ(grey.samples(), expected.samples());
+
+            test::Pixels<Byte, 4> colour(shape);
+            test::Pixels<Byte, 4> plain = colour;
+            colour.forEachPixel([&](int x, int y) {
+                for (int c = 0; c < 3; ++c) {
+                    plain.at(x, y, c) = mapped(c, colour.at(x, y, c));
+                }
+            });
+            ASSERT_EQ((lookUp<Byte, 4, 3>(colour.view(), {table(0), table(1), table(2)}, Interpolation::Threshold)),
+                      Status::Ok);
+            EXPECT_EQ(colour.samples(), plain.samples());
+        }
+    });
 }
 
 TEST(LookUp, InterpolatesBetweenLevels) {
