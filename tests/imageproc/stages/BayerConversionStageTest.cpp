@@ -2,7 +2,17 @@
 
 #include <thread>
 
+#include <functional>
+
 #include "imageproc/filters/FltMirror.h"
+#include "imageproc/stages/ColorTwistFunc.h"
+#include "imageproc/stages/ImageProcFuncChannelSplit.h"
+#include "imageproc/stages/ImageProcFuncLUT.h"
+#include "imageproc/stages/ImageProcFuncWatermark.h"
+#include "imageproc/stages/ImageProcGammaFunc.h"
+#include "imageproc/stages/ImageRotateFunc.h"
+#include "imageproc/stages/StageEntries.h"
+#include "imageproc/stages/Stages.h"
 #include "tests/imageproc/stages/StageChain.h"
 
 namespace ox {
@@ -144,6 +154,77 @@ TEST_F(BayerStage, DeliversRedFirstColourItselfWhenNothingBehindWorksOnIt) {
             EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 3)),
                       (std::vector<std::uint8_t>{40, 80, 120}));
         }
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
+// Notes the format that the link in front of it delivers, and passes the image on untouched.
+class FormatProbe final : public CImageProcFunc {
+public:
+    using CImageProcFunc::CImageProcFunc;
+
+    int Prepare(CProcHead* request) override {
+        const int result = PreparePredecessor(request);
+        delivered = request->m_prepareMsg.m_pixelFormat;
+        return result;
+    }
+    int Execute(CProcHead* request) override { return ExecuteSuccessor(request); }
+
+    TImageBufferPixelFormat delivered = ibpfAuto;
+
+private:
+    std::unique_ptr<CFuncObjData> CreateData() override { return nullptr; }
+};
+
+// Every stage of the chain that can stand between the two, switched on by its own setting, keeps the red-first
+// colour to the format conversion, and switched off leaves it to the demosaic.
+TEST_F(BayerStage, EveryStageThatWorksBehindItLeavesTheRedFirstColourToTheConversion) {
+    colourBayer();
+    destination(DestinationFormat::BGR888Packed);
+    const auto entryOf = [&](ImageProcessingEntry list, auto entry) {
+        return request.GetImageProcessingFirstEntry()[list].compFirstChild()[entry];
+    };
+    struct Case {
+        StageId id;
+        std::function<void(int on)> enable;
+    };
+    const Case cases[] = {
+        {StageId::ColorTwist,
+         [&](int on) { entryOf(ImageProcessingEntry::ColorTwist, ColorTwistEntry::Enable).propWriteI(on); }},
+        {StageId::Gamma, [&](int on) { entryOf(ImageProcessingEntry::Gamma, GammaEntry::GammaEnable).propWriteI(on); }},
+        {StageId::LUT,
+         [&](int on) {
+             entryOf(ImageProcessingEntry::LUTOperations, LUTOperationsEntry::LUTImplementation)
+                 .propWriteI(LUTImplementation::Software);
+             entryOf(ImageProcessingEntry::LUTOperations, LUTOperationsEntry::LUTEnable).propWriteI(on);
+         }},
+        {StageId::SoftScaler,
+         [&](int on) {
+             request.GetImageDestinationList().compFirstChild()[ImageDestinationEntry::ScalerMode].propWriteI(on);
+         }},
+        {StageId::ChannelSplit,
+         [&](int on) { entryOf(ImageProcessingEntry::ChannelSplit, ChannelSplitEntry::Enable).propWriteI(on); }},
+        {StageId::Watermark,
+         [&](int on) { entryOf(ImageProcessingEntry::WatermarkGenerator, WatermarkEntry::Enable).propWriteI(on); }},
+        {StageId::Rotation,
+         [&](int on) { entryOf(ImageProcessingEntry::Rotation, RotationEntry::Enable).propWriteI(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.id));
+        const std::unique_ptr<CFuncObj> stage = createStage(c.id, &driver);
+        ASSERT_NE(stage, nullptr);
+        // The stage has added its settings to the template; the request reads them from here on.
+        useFirstSetting(request);
+        FormatProbe probe(&driver);
+        bayer.SetNext(&probe);
+        probe.SetNext(stage.get());
+        stage->SetNext(&convert);
+        for (const int on : {1, 0}) {
+            c.enable(on);
+            ASSERT_EQ(prepare(), 0) << "on " << on;
+            EXPECT_EQ(probe.delivered, on ? ibpfRGBx888Packed : ibpfBGR888Packed) << "on " << on;
+        }
+        bayer.SetNext(&convert);
     }
     EXPECT_EQ(log.take(), "");
 }
