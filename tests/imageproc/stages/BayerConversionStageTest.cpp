@@ -158,6 +158,26 @@ TEST_F(BayerStage, DeliversRedFirstColourItselfWhenNothingBehindWorksOnIt) {
     EXPECT_EQ(log.take(), "");
 }
 
+TEST_F(BayerStage, DeliversItsRedFirstColourIntoTheApplicationsMemory) {
+    colourBayer();
+    destination(DestinationFormat::BGR888Packed);
+    ASSERT_EQ(prepare(), 0);
+    ASSERT_EQ(request.m_prepareMsg.m_pixelFormat, ibpfBGR888Packed);
+    std::vector<std::uint8_t> memory(6 * 4 * 3, 0);
+    request.m_userBufferLayout.AttachBuffer(std::make_unique<CUserSuppliedBuffer>(memory.data(), memory.size()));
+    // The device's installation of the mosaic has counted itself down.
+    --request.m_prepareMsg.m_newImageCount;
+    const CImageLayout2D* result = execute(uniformMosaic(6, 4, 40, 80, 120));
+    EXPECT_EQ(result, &request.m_userBufferLayout);
+    EXPECT_EQ(result->GetPixelFormat(), ibpfBGR888Packed);
+    for (std::size_t pixel = 0; pixel < memory.size(); pixel += 3) {
+        ASSERT_EQ((std::vector<std::uint8_t>(memory.begin() + pixel, memory.begin() + pixel + 3)),
+                  (std::vector<std::uint8_t>{40, 80, 120}))
+            << "pixel " << pixel / 3;
+    }
+    EXPECT_EQ(log.take(), "");
+}
+
 // Notes the format that the link in front of it delivers, and passes the image on untouched.
 class FormatProbe final : public CImageProcFunc {
 public:
