@@ -63,6 +63,42 @@ TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
     EXPECT_EQ(text(wired.controller(), "Mode"), "Run");
 }
 
+TEST(KestrelPeripherals, ReadTheInputsWhenTheyAreRead) {
+    WiredCamera wired;
+    const CCompAccess inputs = find(wired.io(), "DigitalInputs");
+    wired.camera.setInput(0, true);
+    wired.camera.setInput(1, false);
+    EXPECT_EQ(intsOf(inputs), (std::vector<int>{1, 0}));
+    wired.camera.setInput(0, false);
+    wired.camera.setInput(1, true);
+    EXPECT_EQ(intsOf(inputs), (std::vector<int>{0, 1}));
+}
+
+TEST(KestrelPeripherals, ReadTheSensorsTemperatureWhenItIsRead) {
+    WiredCamera wired({.type = 0x40FC});  // its sensor has a thermometer
+    wired.camera.setTemperature(48.0);
+    const CCompAccess temperature = find(wired.driver->GetInfoListHandle(), "Camera/DeviceTemperature");
+    EXPECT_NEAR(temperature.propReadF(), 48.0, 1.0);
+    wired.camera.setTemperature(61.0);
+    EXPECT_NEAR(temperature.propReadF(), 61.0, 1.0);
+}
+
+TEST(KestrelPeripherals, ApplyTheControllerAgainWhenSettingsAreLoaded) {
+    constexpr int kHrtcMode = 60;
+    WiredCamera wired;
+    set(wired.controller(), "RTCtrProgram/Step0/OpCode", "TriggerSet");
+    set(wired.controller(), "Mode", "Run");
+    ASSERT_EQ(wired.driver->SaveSettings("WithController", StorageFlag::Native, StorageScope::User), 0);
+    wired.camera.startLog();
+    ASSERT_EQ(wired.driver->LoadSettings("WithController", StorageFlag::Native, StorageScope::User, true), 0);
+    const std::vector<sim::Transfer> modeWrites = wired.camera.log([](const sim::Transfer& transfer) {
+        return transfer.isI2c() && transfer.kind == sim::TransferKind::ControlOut && transfer.i2cAddress() == kHrtcMode;
+    });
+    EXPECT_FALSE(modeWrites.empty());
+    EXPECT_TRUE(wired.camera.isHrtcRunning());
+    phDeleteStoredSetting("WithController", StorageFlag::Native, StorageScope::User);
+}
+
 TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {
     WiredCamera wired({.type = 0x40BC, .motorFocus = true});
     const CCompAccess focus = find(wired.io(), "MotorFocusControl");
