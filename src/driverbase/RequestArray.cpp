@@ -97,11 +97,6 @@ int RequestArray::size() const {
     return static_cast<int>(m_slots.size());
 }
 
-int RequestArray::freeCount() const {
-    const CCriticalSectionLock lock(m_lock);
-    return static_cast<int>(m_free.size());
-}
-
 CProcHead* RequestArray::at(int requestNr) const {
     const CCriticalSectionLock lock(m_lock);
     return requestNr >= 0 && requestNr < static_cast<int>(m_slots.size()) ? m_slots[requestNr]->head.get() : nullptr;

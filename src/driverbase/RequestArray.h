@@ -40,7 +40,6 @@ public:
     int unlock(int requestNr);
 
     int size() const;
-    int freeCount() const;
     // Null for a number that names no request.
     CProcHead* at(int requestNr) const;
 
