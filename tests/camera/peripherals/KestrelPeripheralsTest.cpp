@@ -45,6 +45,15 @@ TEST(KestrelPeripherals, RunTheServiceToolsDebugCommand) {
     EXPECT_EQ(call(method), 0);
     EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "w 0xA4 0x20 0x5A ok");
     EXPECT_EQ(wired.camera.i2cMemory(0xA4)[0x20], 0x5A);
+    // "i" asks for the controller's last I2C error: none after that write, one after a write that nobody took.
+    method.compFind("!DebugCmd").propWriteS("i");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "Usb Err = 0");
+    method.compFind("!DebugCmd").propWriteS("w 0xB6 0x20 0x5A");
+    call(method);
+    method.compFind("!DebugCmd").propWriteS("i");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_NE(method.compFind("!DebugCmdReply").propReadS(), "Usb Err = 0");
 }
 
 TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
