@@ -67,8 +67,9 @@ public:
     bool CanProcessRequests() override;
     void InitExternalListAccess(CCompAccess driverDataEntry) override;
     void ReleaseResources() override;
-    // When the camera is opened and after settings were loaded: applies the I/O state again.
-    void ReloadData() override { RefreshIO(); }
+    // When the camera is opened and after settings were loaded: applies the I/O state again. A camera that is
+    // not present gets it at its arrival.
+    void ReloadData() override;
     int DeviceControl(TDeviceControl event, void* data, std::size_t count) override;
     int GetSensorColorMode(CCompAccess setting) override;
     int OnDeviceTemperatureRead() override;

@@ -105,6 +105,17 @@ TEST(KestrelPeripherals, ApplyTheControllerAgainWhenSettingsAreLoaded) {
     });
     EXPECT_FALSE(modeWrites.empty());
     EXPECT_TRUE(wired.camera.isHrtcRunning());
+
+    // Loaded while the camera is away, the program keeps its mode and runs again once the camera is back.
+    wired.camera.unplug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() != "Present"; }));
+    ASSERT_EQ(wired.driver->LoadSettings("WithController", StorageFlag::Native, StorageScope::User, true), 0);
+    EXPECT_EQ(text(wired.controller(), "Mode"), "Run");
+    wired.camera.plug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() == "Present"; }));
+    EXPECT_TRUE(eventually([&] { return wired.camera.isHrtcRunning(); }));
     phDeleteStoredSetting("WithController", StorageFlag::Native, StorageScope::User);
 }
 
