@@ -48,7 +48,6 @@ public:
 
     virtual void fpga_load(std::span<const std::uint8_t> bitFile, std::uint32_t flag) = 0;
     virtual void reset_capture_fifo() = 0;
-    virtual int reserved_query(std::uint32_t value) = 0;
     virtual int set_capture_pars(const int* first, const int* second, const int* third) = 0;
 
     // Properties of the base setting's "Camera" list, or of its sub-list `path`. Failures are logged, not reported.

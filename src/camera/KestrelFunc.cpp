@@ -188,6 +188,12 @@ void CKestrelFunc::CloseDevice() {
     }
 }
 
+void CKestrelFunc::ReloadData() {
+    if (GetState() == DeviceState::Present) {
+        RefreshIO();
+    }
+}
+
 void CKestrelFunc::RefreshIO() {
     for (const auto& part : m_parts) {
         part->OnRefreshIO();

@@ -67,6 +67,9 @@ public:
     bool CanProcessRequests() override;
     void InitExternalListAccess(CCompAccess driverDataEntry) override;
     void ReleaseResources() override;
+    // When the camera is opened and after settings were loaded: applies the I/O state again. A camera that is
+    // not present gets it at its arrival.
+    void ReloadData() override;
     int DeviceControl(TDeviceControl event, void* data, std::size_t count) override;
     int GetSensorColorMode(CCompAccess setting) override;
     int OnDeviceTemperatureRead() override;
@@ -91,6 +94,10 @@ public:
     // The first entries of the driver's lists that this object uses; invalid until InitExternalListAccess.
     CCompAccess GetDeviceInfoEntry() const { return m_caDeviceInfo; }
     CCompAccess GetDigitalIOList() const { return m_caDigitalIO; }
+    // For the properties whose value a part fetches from the camera when they are read; they reach the part
+    // through OnDigitalInputsRead and OnDeviceTemperatureRead.
+    using CDeviceFuncObj::GetDigitalInputsCallback;
+    using CDeviceFuncObj::GetTemperatureCallback;
     bool IsColorSensor() const;
 
     // An application's own I2C transfers to the sensor board. Throw EI2CAccessDenied where the sensor and the

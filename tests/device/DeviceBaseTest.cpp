@@ -119,6 +119,39 @@ TEST(DeviceBase, FindsTheFeaturesFileInTheCustomDirectory) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(DeviceBase, CameraFilesLiveInTheCustomDirectoryWhenThereIsOne) {
+    ScratchList parent;
+    TestDevice device(parent);
+    char standard[256] = {};
+    GetCameraFilesDirectory(standard, sizeof standard);
+    EXPECT_EQ(device.GetCameraFilesDirectory(), standard);
+    for (const auto& [custom, expected] : {std::pair{"/data", "/data/camerafiles"},
+                                           {"/data/", "/data/camerafiles"},
+                                           {"C:\\data\\", "C:\\data\\camerafiles"}}) {
+        device.list().child(DeviceEntry::CustomDataDirectory).propWriteS(custom);
+        EXPECT_EQ(device.GetCameraFilesDirectory(), expected) << custom;
+    }
+}
+
+// A device that keeps no user data: the base's answers.
+class BareDevice final : public DeviceBase {
+public:
+    explicit BareDevice(CCompAccess parent) : DeviceBase(parent, TestDevice::identity("S9")) {}
+    std::string GetFamilyName() const override { return "oxKestrel"; }
+};
+
+TEST(DeviceBase, ADeviceWithoutUserDataMemoryRefusesToWriteIt) {
+    ScratchList parent;
+    BareDevice device(parent);
+    const std::uint8_t image[4] = {};
+    EXPECT_EQ(device.GetUserDataCapacity(), 0);
+    EXPECT_EQ(device.WriteUserDataToDevice(image, sizeof image), Result::NotSupported);
+    device.CreateUserDataList(nullptr, 0);
+    const CCompAccess userData = device.GetDeviceListHandle().child(DeviceEntry::UserData);
+    EXPECT_EQ(userData.child(UserDataListEntry::MemoryAvailable).propReadI(), 0);
+    EXPECT_EQ(test::call(userData.child(UserDataListEntry::WriteUserDataToHardware)), Result::NotSupported);
+}
+
 TEST(DeviceBase, DeletingTheDeviceDeletesItsListsAndMethods) {
     ScratchList parent;
     CCompAccess method;

@@ -232,6 +232,42 @@ TEST_F(MaintenanceTest, TheFeaturesFileCanEraseTheUserData) {
     EXPECT_FALSE(device("KS000001").FindUserDataEntry("owner").compIsValid());
 }
 
+TEST_F(MaintenanceTest, TheFeaturesFileOffersTheSerialAndDataEntryMethods) {
+    sim::Camera camera({.serial = "KS000001"});
+    const std::filesystem::path features = os::nativePath(DeviceBase::GetFeaturesFilePath({}));
+    std::filesystem::create_directories(features.parent_path());
+    std::ofstream(features) << R"(<PropList name="Features"><PropList name="oxKestrel">
+        <Property name="RegisterSetSerialAndTypeFunction" type="int"><Value>1</Value></Property>
+        <Property name="RegisterWriteEEPROMFunction" type="int"><Value>1</Value></Property></PropList></PropList>)";
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    std::filesystem::remove(features);
+    const CCompAccess info = list("KS000001");
+    const CCompAccess writeEeprom = info.child(KestrelEntry::WriteEEPROM);
+    const CCompAccess setSerial = info.child(KestrelEntry::SetSerialAndType);
+
+    const std::vector<std::uint8_t> before = camera.eeprom(8130, 30);
+    EXPECT_EQ(test::call(writeEeprom, 8130, 30, "line 3", "KS000002"), Result::InvalidInput);
+    EXPECT_EQ(camera.eeprom(8130, 30), before);
+    EXPECT_EQ(test::call(writeEeprom, 8130, 30, "line 3", "KS000001"), 0);
+    EXPECT_EQ(updateResult(info), static_cast<int>(HWUpdateResult::None));
+    EXPECT_NE(camera.eeprom(8130, 30), before);
+
+    const std::vector<std::uint8_t> header = camera.eeprom(0, 16);
+    EXPECT_EQ(test::call(setSerial, "KS000050", "no such model", ""), Result::InvalidState);
+    EXPECT_EQ(updateResult(info), static_cast<int>(HWUpdateResult::FirmwareUpdateFailed));
+    EXPECT_EQ(camera.eeprom(0, 16), header);
+    EXPECT_EQ(test::call(setSerial, "KS000050", "oxKestrel-BX230cG", ""), 0);
+    EXPECT_EQ(test::text(info, "Serial"), "KS000050_temp");
+    EXPECT_EQ(test::text(info, "Product"), "oxKestrel-BX230cG");
+
+    camera.powerCycle();
+    makeEnumerator();
+    ASSERT_EQ(enumerate(), 1);
+    EXPECT_EQ(test::text(list("KS000050"), "Product"), "oxKestrel-BX230cG");
+    EXPECT_EQ(test::text(list("KS000050"), "CustomID"), "line 3");
+}
+
 TEST_F(MaintenanceTest, ADeviceIdAboveTheLimitIsRefusedUnopened) {
     sim::Camera camera({.serial = "KS000001"});
     makeEnumerator();

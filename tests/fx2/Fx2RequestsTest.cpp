@@ -76,6 +76,23 @@ TEST(Fx2Requests, ADeviceWithoutControlEndpointThrows) {
     EXPECT_THROW(fx2_set_trigger(nullptr), EEndpointInvalid);
 }
 
+// A bulk endpoint makes no control transfers and the control endpoint no bulk transfers.
+TEST(Fx2Requests, EachEndpointRefusesTheOtherKindOfTransfer) {
+    Fx2Camera fx2;
+    CUsbDrvEndPoint* const bulkIn = fx2.device.endPoint(0x82);
+    CUsbDrvEndPoint* const control = fx2.device.controlEndPoint();
+    ASSERT_NE(bulkIn, nullptr);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(fx2.device.endPoint(0x03), nullptr);
+    fx2.camera.startLog();
+    Bytes data(4);
+    int32_t length = 4;
+    EXPECT_EQ(bulkIn->read(data.data(), length), kUsbNotSupported);
+    EXPECT_EQ(bulkIn->write(data.data(), length), kUsbNotSupported);
+    EXPECT_EQ(control->xferData(data.data(), length), kUsbNotSupported);
+    EXPECT_TRUE(fx2.camera.log().empty());
+}
+
 TEST(Fx2Requests, PowerAndFifoRequests) {
     Fx2Camera fx2;
     EXPECT_EQ(fx2_set_pwr(&fx2.device, 0), 0);

@@ -37,6 +37,18 @@ TEST(Connection, OpenNeedsTheSerialNumberInTheDeviceMap) {
     EXPECT_EQ(generic.getTransferHeaderSize(), 38);
 }
 
+// The generic driver's back-end finds no camera, so a connection through it never reaches one.
+TEST(Connection, TheGenericDriverOpensNoCamera) {
+    sim::Camera camera({.serial = "GENERIC"});
+    sim::settle();
+    ASSERT_EQ(enumerate().size(), 1u);
+    camera.startLog();
+    COxUsb generic(DriverKind::Generic, nullptr, nullptr, "GENERIC");
+    EXPECT_LT(generic.enable(true), 0);
+    EXPECT_FALSE(generic.isOpen());
+    EXPECT_TRUE(camera.log().empty());
+}
+
 // After an unplug the indices close up, and the map's index may name another camera.
 TEST(Connection, AStaleIndexNeverOpensAnotherCamera) {
     auto first = std::make_unique<sim::Camera>(sim::CameraConfig{.serial = "FIRST"});

@@ -90,12 +90,6 @@ std::span<const CcdType> CSensorCCDAfe::ccd_types() const {
     return kAfeCcdTypes;
 }
 
-int CSensorCCDAfe::reset() {
-    const Lock lock(m_lock);
-    m_needUpdate = Update::All;
-    return 0;
-}
-
 int CSensorCCDAfe::get_info(SensorInfo id, std::uint32_t argument) {
     switch (id) {
         case SensorInfo::Type:

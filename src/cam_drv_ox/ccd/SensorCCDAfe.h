@@ -25,7 +25,6 @@ public:
 
     explicit CSensorCCDAfe(CSensorInterface* services);
 
-    int reset() override;
     int get_info(SensorInfo id, std::uint32_t argument = 0) override;
     std::uint32_t update_sensor() override;
 

@@ -277,22 +277,6 @@ int CSensorCCDBase::set_clock(int clock_kHz) {
     return 1;
 }
 
-int CSensorCCDBase::stop() {
-    const Lock lock(m_lock);
-    return set_ctrl_bits(FpgaControl::Run, 0);
-}
-
-int CSensorCCDBase::start() {
-    const Lock lock(m_lock);
-    return set_ctrl_bits(FpgaControl::Run, FpgaControl::Run);
-}
-
-int CSensorCCDBase::restart() {
-    const Lock lock(m_lock);
-    stop();
-    return start();
-}
-
 int CSensorCCDBase::clock_index() const {
     switch (m_valIclock) {
         case 40000:

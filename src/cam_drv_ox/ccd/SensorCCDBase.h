@@ -108,9 +108,6 @@ public:
     static constexpr int kLongExposure_us = 250000;
 
     int set_clock(int clock_kHz) override;
-    int stop() override;
-    int start() override;
-    int restart() override;
     bool is_sensor_i2c_address(std::uint32_t) const override { return false; }
 
     // The timing program as it was last built, for diagnosis.

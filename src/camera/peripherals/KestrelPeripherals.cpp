@@ -9,10 +9,7 @@
 
 namespace ox {
 
-KestrelPeripherals::KestrelPeripherals(CKestrelFunc& camera)
-    : CKestrelFuncPart(camera),
-      m_inputsCallback(CallbackKind::BeforeRead, handler<&KestrelPeripherals::readInputs>(this)),
-      m_temperatureCallback(CallbackKind::BeforeRead, handler<&KestrelPeripherals::readTemperature>(this)) {}
+KestrelPeripherals::KestrelPeripherals(CKestrelFunc& camera) : CKestrelFuncPart(camera) {}
 
 KestrelPeripherals::~KestrelPeripherals() {
     try {
@@ -43,7 +40,7 @@ void KestrelPeripherals::CreateIOLists(CCompAccess digitalIO) {
         {digitalIO, driver->GetHiddenRootHandle(), callbacks}, m_hrtc,
         [&services](int, std::span<const std::uint32_t> words) { return services.UploadHRTCProgram(words); },
         [&services](int, bool run) { return services.SetHRTCMode(run ? HrtcModeByte::Run : HrtcModeByte::Stop); },
-        m_inputsCallback);
+        m_camera.GetDigitalInputsCallback());
     // What a replug or power cycle has lost is sent again once the camera is present.
     m_stateWatch = ListBuilder(callbacks).addMethod(kAnyIndex, "KestrelDeviceStateChangedStub@i",
                                                     handler<&KestrelPeripherals::OnDeviceStateChanged>(this));
@@ -63,7 +60,7 @@ void KestrelPeripherals::OnArrival(CSensor& /*sensor*/) {
     m_motorFocus.Create(io);
     const CCompAccess deviceInfo = m_camera.GetDeviceInfoEntry();
     if (deviceInfo.compIsValid()) {
-        m_temperature.Create(deviceInfo.compGetParam3(), m_temperatureCallback);
+        m_temperature.Create(deviceInfo.compGetParam3(), m_camera.GetTemperatureCallback());
     }
     if (m_camera.GetKestrel()->GetInitMode() == CSensor::kInitModeRamTest) {
         SetDiagnosticsResult(*this, m_camera.GetDriver()->GetInfoListHandle());

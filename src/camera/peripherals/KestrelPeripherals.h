@@ -47,8 +47,6 @@ public:
     MotorFocusControl& motorFocus() { return m_motorFocus; }
 
 private:
-    int readInputs(const MethodCall& call) { return m_io.OnDigitalInputsRead(call.self); }
-    int readTemperature() { return m_temperature.OnDeviceTemperatureRead(); }
     int OnDeviceStateChanged(CCompAccess state);
 
     HRTCKestrel m_hrtc;
@@ -56,8 +54,6 @@ private:
     I2CControl m_i2c{*this};
     MotorFocusControl m_motorFocus{*this};
     DeviceTemperature m_temperature{*this};
-    CCallbackHandle m_inputsCallback;
-    CCallbackHandle m_temperatureCallback;
     CCompAccess m_stateWatch = CCompAccess::invalid();
     CCompAccess m_ioList = CCompAccess::invalid();  // the driver's "Digital I/O"
 };

@@ -69,15 +69,6 @@ void CFltFormatConvert::Mono16ToMono16(CImageLayout2D* image, int width, int hei
     relabelInPlace(*image, format);
 }
 
-void CFltFormatConvert::Mono16ToMono16(const CImageLayout2D* source, CImageLayout2D* destination, int width, int height,
-                                       int shift) {
-    checkShift(shift, -8, 8, "Mono16ToMono16");
-    checkConversion(
-        prim::shift<std::uint16_t, std::uint16_t>(samplesOf<const std::uint16_t>(source, width, height),
-                                                  samplesOf<std::uint16_t>(destination, width, height), shift),
-        shift >= 0 ? "ippiLShiftC_16u_C1R" : "ippiRShiftC_16u_C1R", "Mono16ToMono16");
-}
-
 void CFltFormatConvert::Mono16ToMono32(const CImageLayout2D* source, CImageLayout2D* destination, int width, int height,
                                        unsigned shift) {
     const prim::ImageView<std::uint32_t> to = samplesOf<std::uint32_t>(destination, width, height);

@@ -26,10 +26,8 @@ public:
     // Shifts by 0 to 8 bits.
     static void Mono8ToMono16(const CImageLayout2D* source, CImageLayout2D* destination, int width, int height,
                               int shift);
-    // Shift by -8 to 8 bits. The first works in place and gives the image the new format.
+    // Shifts by -8 to 8 bits, in place, and gives the image the new format.
     static void Mono16ToMono16(CImageLayout2D* image, int width, int height, int shift, TImageBufferPixelFormat format);
-    static void Mono16ToMono16(const CImageLayout2D* source, CImageLayout2D* destination, int width, int height,
-                               int shift);
     // Shifts by 0 to 16 bits.
     static void Mono16ToMono32(const CImageLayout2D* source, CImageLayout2D* destination, int width, int height,
                                unsigned shift);

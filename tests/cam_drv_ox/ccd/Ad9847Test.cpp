@@ -89,6 +89,24 @@ TEST_F(Ad9847, SettersMarkOnlyChanges) {
     chip.update_chip();
     EXPECT_EQ(wire.written.size(), 7u);  // the whole edge group
     EXPECT_EQ(chip.set_aux_value(1.0, 8), 0);
+
+    // What was stored reads back as it was given.
+    chip.set_offset(12.5);
+    chip.set_offset_mode(1);
+    EXPECT_DOUBLE_EQ(chip.get_gain(), 3.0);
+    EXPECT_DOUBLE_EQ(chip.get_offset(), 12.5);
+    EXPECT_EQ(chip.get_offset_mode(), 1u);
+}
+
+TEST_F(Ad9847, OperationModesHoldOrReleaseTheChip) {
+    EXPECT_EQ(chip.set_operation_mode(0), 0u);
+    EXPECT_THAT(wire.written, ElementsAre(RegisterValue{38, 1}, RegisterValue{32, 53}, RegisterValue{15, 4}));
+    wire.written.clear();
+    EXPECT_EQ(chip.set_operation_mode(1), 0u);
+    EXPECT_THAT(wire.written, ElementsAre(RegisterValue{38, 0}));
+    wire.written.clear();
+    EXPECT_EQ(chip.set_operation_mode(2), 0xFFFFFFFFu);
+    EXPECT_TRUE(wire.written.empty());
 }
 
 TEST_F(Ad9847, OffsetIsLimitedAndEdgesAreCodedByQuadrant) {

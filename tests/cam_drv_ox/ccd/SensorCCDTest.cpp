@@ -118,6 +118,32 @@ TEST(CcdSensor, DropsWhatItDoesNotProgram) {
     EXPECT_EQ(board.sensor.pending_updates(), 0u);
 }
 
+TEST(CcdSensor, ReportsWhatItWasSetToAndHasNoRegistersOfItsOwn) {
+    constexpr std::uint32_t kFpgaControl = 54;
+    constexpr std::uint32_t kRun = 0x01;
+    PlainBoard board(0x1F);
+    board.sensor.set_expose(20000);
+    board.sensor.set_gain(6.0);
+    board.update();
+    EXPECT_EQ(board.sensor.get_expose(), 20000);
+    EXPECT_DOUBLE_EQ(board.sensor.get_gain(), 6.0);
+    EXPECT_DOUBLE_EQ(board.sensor.get_temperature(), 0.0);  // no thermometer on the board
+
+    board.camera.clearRecord();
+    EXPECT_EQ(board.sensor.read_register(4), 0u);
+    board.sensor.write_register(4, 200);
+    EXPECT_TRUE(board.camera.traffic.empty());
+
+    // Restarting stops the timing engine and starts it again.
+    board.sensor.start();
+    board.camera.clearRecord();
+    board.sensor.restart();
+    const std::vector<std::uint32_t> control = board.camera.writtenTo(kFpgaControl);
+    ASSERT_EQ(control.size(), 2u);
+    EXPECT_EQ(control[0] & kRun, 0u);
+    EXPECT_EQ(control[1] & kRun, kRun);
+}
+
 // Every row of the window is read, also when a block of the readout holds a single row.
 TEST(CcdTimingProgram, ReadsEveryRowOfTheWindow) {
     struct Case {

@@ -45,6 +45,15 @@ TEST(KestrelPeripherals, RunTheServiceToolsDebugCommand) {
     EXPECT_EQ(call(method), 0);
     EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "w 0xA4 0x20 0x5A ok");
     EXPECT_EQ(wired.camera.i2cMemory(0xA4)[0x20], 0x5A);
+    // "i" asks for the controller's last I2C error: none after that write, one after a write that nobody took.
+    method.compFind("!DebugCmd").propWriteS("i");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_EQ(method.compFind("!DebugCmdReply").propReadS(), "Usb Err = 0");
+    method.compFind("!DebugCmd").propWriteS("w 0xB6 0x20 0x5A");
+    call(method);
+    method.compFind("!DebugCmd").propWriteS("i");
+    EXPECT_EQ(call(method), 0);
+    EXPECT_NE(method.compFind("!DebugCmdReply").propReadS(), "Usb Err = 0");
 }
 
 TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
@@ -61,6 +70,53 @@ TEST(KestrelPeripherals, SendOutputsAndTheRunningProgramAgainAfterAPowerCycle) {
     EXPECT_TRUE(wired.camera.isHrtcRunning());
     EXPECT_EQ(wired.camera.hrtcProgram()[0], 0x20000003u);
     EXPECT_EQ(text(wired.controller(), "Mode"), "Run");
+}
+
+TEST(KestrelPeripherals, ReadTheInputsWhenTheyAreRead) {
+    WiredCamera wired;
+    const CCompAccess inputs = find(wired.io(), "DigitalInputs");
+    wired.camera.setInput(0, true);
+    wired.camera.setInput(1, false);
+    EXPECT_EQ(intsOf(inputs), (std::vector<int>{1, 0}));
+    wired.camera.setInput(0, false);
+    wired.camera.setInput(1, true);
+    EXPECT_EQ(intsOf(inputs), (std::vector<int>{0, 1}));
+}
+
+TEST(KestrelPeripherals, ReadTheSensorsTemperatureWhenItIsRead) {
+    WiredCamera wired({.type = 0x40FC});  // its sensor has a thermometer
+    wired.camera.setTemperature(48.0);
+    const CCompAccess temperature = find(wired.driver->GetInfoListHandle(), "Camera/DeviceTemperature");
+    EXPECT_NEAR(temperature.propReadF(), 48.0, 1.0);
+    wired.camera.setTemperature(61.0);
+    EXPECT_NEAR(temperature.propReadF(), 61.0, 1.0);
+}
+
+TEST(KestrelPeripherals, ApplyTheControllerAgainWhenSettingsAreLoaded) {
+    constexpr int kHrtcMode = 60;
+    WiredCamera wired;
+    set(wired.controller(), "RTCtrProgram/Step0/OpCode", "TriggerSet");
+    set(wired.controller(), "Mode", "Run");
+    ASSERT_EQ(wired.driver->SaveSettings("WithController", StorageFlag::Native, StorageScope::User), 0);
+    wired.camera.startLog();
+    ASSERT_EQ(wired.driver->LoadSettings("WithController", StorageFlag::Native, StorageScope::User, true), 0);
+    const std::vector<sim::Transfer> modeWrites = wired.camera.log([](const sim::Transfer& transfer) {
+        return transfer.isI2c() && transfer.kind == sim::TransferKind::ControlOut && transfer.i2cAddress() == kHrtcMode;
+    });
+    EXPECT_FALSE(modeWrites.empty());
+    EXPECT_TRUE(wired.camera.isHrtcRunning());
+
+    // Loaded while the camera is away, the program keeps its mode and runs again once the camera is back.
+    wired.camera.unplug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() != "Present"; }));
+    ASSERT_EQ(wired.driver->LoadSettings("WithController", StorageFlag::Native, StorageScope::User, true), 0);
+    EXPECT_EQ(text(wired.controller(), "Mode"), "Run");
+    wired.camera.plug();
+    sim::settle();
+    ASSERT_TRUE(eventually([&] { return wired.state() == "Present"; }));
+    EXPECT_TRUE(eventually([&] { return wired.camera.isHrtcRunning(); }));
+    phDeleteStoredSetting("WithController", StorageFlag::Native, StorageScope::User);
 }
 
 TEST(KestrelPeripherals, FollowTheLensAndStopItsControllerAtClose) {

@@ -31,10 +31,15 @@ TEST_F(DriverEvents, AnIgnoredEventIsNeverSignalled) {
 }
 
 TEST_F(DriverEvents, ASignalIsWaitedForAndRead) {
+    EXPECT_FALSE(driver.IsEventEnabled(detPnPRemoval));
     set(settings("PnPRemoval"), "Mode", "Notify");
+    EXPECT_TRUE(driver.IsEventEnabled(detPnPRemoval));
+    EXPECT_FALSE(driver.IsEventEnabled(detPnPArrival));
+    EXPECT_FALSE(driver.IsEventEnabled(detFrameStart));  // never registered
     EXPECT_FALSE(find(settings("PnPRemoval"), "QueueDepth").isHidden());
     driver.SignalEvent(detPnPRemoval, 0, 12345);
-    EXPECT_EQ(driver.EventWaitFor(1000, detPnPArrival | detPnPRemoval), detPnPRemoval);
+    const CCompAccess waitFor = find(driver.GetLists().driverData, "EventSubSystem/EventWaitFor@iiiii");
+    EXPECT_EQ(call(waitFor, 1000, detPnPArrival | detPnPRemoval, 0, 0), static_cast<int>(detPnPRemoval));
 
     std::vector<TaggedValue> parameters{TaggedValue::ofInt(detPnPRemoval), TaggedValue::ofInt(0),
                                         TaggedValue::ofInt(0)};

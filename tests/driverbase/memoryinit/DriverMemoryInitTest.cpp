@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/driverbase/DriverTesting.h"
 
@@ -28,6 +30,21 @@ TEST_F(DriverMemoryInit, ARequestsImageIsFilled) {
     driver.InstallBuffer(&request, layout, ibpfMono8, 4, 2);
     EXPECT_EQ(layout->GetDataPtr()[0], kFill);
     EXPECT_EQ(layout->GetDataPtr()[7], kFill);
+    layout->UnlockBuffer();
+}
+
+TEST_F(DriverMemoryInit, ThePatternMethodLoadsTheNamedFile) {
+    const CCompAccess system = driver.GetLists().system;
+    const std::filesystem::path file = std::filesystem::path(std::getenv("OX_HOME")) / "pattern.bin";
+    std::ofstream(file, std::ios::binary) << "xyz";
+    set(system, "MemoryInit/MemoryInitPatternFileName", file.string());
+    EXPECT_EQ(call(find(system, "MemoryInit/MemoryInitPatternLoad@i")), 0);
+    set(system, "MemoryInit/MemoryInitMode", "Pattern");
+
+    CImageLayout2D capture(ibpfMono8);
+    CImageLayout2D* layout = &capture;
+    driver.InstallBuffer(&request, layout, ibpfMono8, 4, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(layout->GetDataPtr()), 8), "xyzxyzxy");
     layout->UnlockBuffer();
 }
 

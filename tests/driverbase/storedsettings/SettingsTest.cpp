@@ -170,6 +170,47 @@ TEST(AutoLoad, TakesTheMostSpecificStoredSetting) {
     phDeleteStoredSetting(product.c_str(), StorageFlag::Native, StorageScope::User);
 }
 
+CCompAccess baseGain(TestDriver& driver) {
+    return Settings::gain(driver, "Base");
+}
+
+TEST(DefaultSettings, SavingTheDefaultDropsTheDeviceSpecificSetting) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    const std::string serial = find(fixture.device.GetDeviceListHandle(), "Serial").propReadS();
+    baseGain(driver).propWriteI(1);
+    ASSERT_EQ(driver.SaveSettings(serial, StorageFlag::Native, StorageScope::User), Result::Ok);
+    baseGain(driver).propWriteI(0);
+
+    EXPECT_EQ(call(driver.method("SaveSettingsToDefault@i")), Result::Ok);
+    EXPECT_NE(phCheckStoredSetting(serial.c_str(), StorageFlag::Native, StorageScope::User), PropError::None);
+    EXPECT_EQ(phCheckStoredSetting("TestFamily", StorageFlag::Native, StorageScope::User), PropError::None);
+    // The automatic load now falls back on the family's setting.
+    baseGain(driver).propWriteI(1);
+    driver.AutoLoadSettings();
+    EXPECT_EQ(find(driver.GetInfoListHandle(), "LoadedSettings").propReadS(), "TestFamily");
+    EXPECT_EQ(baseGain(driver).propReadI(), 0);
+    baseGain(driver).propWriteI(1);
+    EXPECT_EQ(call(driver.method("LoadSettingsFromDefault@i")), Result::Ok);
+    EXPECT_EQ(baseGain(driver).propReadI(), 0);
+    phDeleteStoredSetting("TestFamily", StorageFlag::Native, StorageScope::User);
+}
+
+TEST(DefaultSettings, TheSystemDefaultIsLoadedByTheNextDriver) {
+    {
+        DriverFixture saving;
+        find(saving.driver.GetLists().system, "RequestCount").propWriteI(7);
+        EXPECT_EQ(call(saving.driver.method("SaveSystemToDefault@i")), Result::Ok);
+    }
+    EXPECT_EQ(phCheckStoredSetting("TestFamily_SYS", StorageFlag::Native, StorageScope::User), PropError::None);
+    // A new driver loads it while it is built; it takes effect when the device is opened.
+    DriverFixture loading;
+    EXPECT_EQ(find(loading.driver.GetLists().system, "RequestCount").propReadI(), 7);
+    EXPECT_EQ(loading.driver.UpdateSystemSettings(), Result::Ok);
+    EXPECT_EQ(loading.driver.GetRequestCount(), 7);
+    phDeleteStoredSetting("TestFamily_SYS", StorageFlag::Native, StorageScope::User);
+}
+
 }  // namespace
 }  // namespace ox::test
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "foundation/ObjectHandler.h"
 #include "foundation/PropertyErrors.h"
 #include "tests/support/PropertyTesting.h"
 
@@ -60,6 +61,23 @@ TEST(CompAccess, ReadsARangeOfIntegers) {
     array.propReadIVector(values, 1, 2);
     EXPECT_THAT(values, ElementsAre(7, -1));
     EXPECT_THAT([&] { array.propReadIVector(values, 3, 1); }, Throws<EValIDOutOfBounds>());
+}
+
+std::intptr_t ignoreChange(CompHandle, CompHandle, const TaggedValue*, std::size_t, TaggedValue*, std::size_t) {
+    return 0;
+}
+
+TEST(CompAccess, KeepsTheUserPointerAndTheChangeHandlerOfAComponent) {
+    ScratchList root;
+    const CCompAccess gain = root.addInt(0, "Gain");
+    int owner = 0;
+    gain.compSetParam42(&owner);
+    EXPECT_EQ(gain.compGetParam42(), reinterpret_cast<std::intptr_t>(&owner));
+
+    EXPECT_FALSE(gain.compGetParam43().compIsValid());
+    const CCompAccess handler = root.addMethod(1, "GainChanged@i", Handler{&ignoreChange, nullptr});
+    gain.compLink(handler);
+    EXPECT_EQ(gain.compGetParam43(), handler);
 }
 
 TEST(CompAccess, WalksTheRootFirstAndNestedListsAfterTheirEntries) {

@@ -124,9 +124,11 @@ TEST(Socket, ConnectsOnce) {
     ASSERT_EQ(server.Listen(0), 0);
     Socket client(stTCP);
     EXPECT_EQ(client.GetRemoteAddress(), 0U);
+    EXPECT_EQ(client.GetLocalAddress(), 0U);
     ASSERT_EQ(client.Connect(server.GetLocalPort(), "127.0.0.1"), 0);
     EXPECT_TRUE(client.IsConnected());
     EXPECT_EQ(client.GetRemoteAddress(), kLoopback);
+    EXPECT_EQ(client.GetLocalAddress(), kLoopback);
     EXPECT_EQ(client.GetRemotePort(), server.GetLocalPort());
     EXPECT_EQ(client.Connect(server.GetLocalPort(), kLoopback), -1);
     std::uint32_t count = 0;
@@ -156,6 +158,9 @@ TEST(Socket, ReportsItsBufferSizes) {
     EXPECT_FALSE(none.SetSendBufferSize(size));
     EXPECT_FALSE(none.GetSendBufferSize(size));
     EXPECT_EQ(none.JoinMulticastGroup(0, ipFromString("239.1.2.3")), -1);
+    EXPECT_EQ(none.LeaveMulticastGroup(0, ipFromString("239.1.2.3")), -1);
+    // A group that was never joined cannot be left: the system's error.
+    EXPECT_GT(socket.LeaveMulticastGroup(0, ipFromString("239.1.2.3")), 0);
 }
 
 }  // namespace

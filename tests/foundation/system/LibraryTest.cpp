@@ -50,6 +50,10 @@ TEST(Library, WithoutADeclaredVersionTheVersionIsUnknown) {
     EXPECT_EQ(getModuleVersionString("oxNoSuchLibrary"), "unknown");
 }
 
+TEST(Library, WithoutAModuleTheFileIsTheProgram) {
+    EXPECT_EQ(std::filesystem::canonical(getModuleFileName(nullptr)), std::filesystem::canonical("/proc/self/exe"));
+}
+
 TEST(Library, FindsALoadedLibraryByItsPlainName) {
     CLibrary os("oxOs", true);
     EXPECT_TRUE(os.isLoaded());

@@ -89,8 +89,6 @@ TEST(DepthKernels, AFailedStepReportsItsStatusAndItsName) {
          "ippiConvert_8u16u_C1R"},
         {"Mono16ToMono16", [&] { CFltFormatConvert::Mono16ToMono16(&deep.layout(), 0, 1, -4, ibpfMono8); },
          "ippiRShiftC_16u_C1IR"},
-        {"Mono16ToMono16", [&] { CFltFormatConvert::Mono16ToMono16(&deep.layout(), &deep.layout(), 0, 1, 4); },
-         "ippiLShiftC_16u_C1R"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf(c.call), std::string("ox::CFltFormatConvert::") + c.kernel +

@@ -197,6 +197,16 @@ TEST_F(CorrectionStages, HeaderlessDataTakeTheGeometryOfTheFirstImage) {
     EXPECT_THAT(capture(image<std::uint8_t>(ibpfMono8, 2, 2, {10, 10, 10, 10})), ElementsAre(9, 8, 7, 6));
 }
 
+TEST_F(CorrectionStages, HeaderlessGainsAreUnsigned) {
+    // Gains 256, 512, 128 and 40000 on the scale 256 of 8-bit images.
+    const std::vector<std::uint8_t> stored = {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0, 0, 1, 0, 2, 128, 0, 0x40, 0x9C};
+    driver.WriteDeviceSpecificData(DeviceSpecificDataEntry::FlatFieldFilterParameter, stored.data(), stored.size());
+    flat.ReloadData();
+    flatSetting(PixelCorrectionEntry::Mode).propWriteI(PixelCorrectionMode::On);
+    // 1 x 40000 >> 8 = 156
+    EXPECT_THAT(capture(image<std::uint8_t>(ibpfMono8, 2, 2, {100, 100, 100, 1})), ElementsAre(100, 200, 50, 156));
+}
+
 TEST_F(CorrectionStages, LeakyCalibrationTakesOneImageAndTheListIsReplaced) {
     defectSetting(DefectivePixelsEntry::Mode).propWriteI(CFltDefectivePixel::CalibrateLeakyPixel);
     capture(grey({3, 90, 3, 3}));

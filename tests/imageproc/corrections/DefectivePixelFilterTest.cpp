@@ -88,6 +88,10 @@ TEST_F(DefectivePixelFilter, ReplacesFromTheNeighboursOfTheSameColour) {
     CImageLayout2D& grey = image(ibpfMono8, 3, 1, std::vector<std::uint8_t>{10, 99, 13});
     run(filter, &grey);
     EXPECT_THAT(test::samplesOf<std::uint8_t>(grey), ElementsAre(10, 11, 13));
+    // Wide samples whose sum needs more than 16 bits.
+    CImageLayout2D& wide = image<std::uint16_t>(ibpfMono16, 3, 1, {60000, 9, 60003});
+    run(filter, &wide);
+    EXPECT_THAT(test::samplesOf<std::uint16_t>(wide), ElementsAre(60000, 60001, 60003));
 }
 
 TEST_F(DefectivePixelFilter, TheMedianUsesTheNeighboursInsideTheImage) {

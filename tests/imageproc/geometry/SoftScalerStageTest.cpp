@@ -62,6 +62,23 @@ TEST_F(SoftScalerStage, ScalesToTheSetSizeWhenOn) {
     EXPECT_EQ(log.take(), "");
 }
 
+TEST_F(SoftScalerStage, DescribesTheScaledLayoutOnlyWhileOn) {
+    CImageLayout2D& layout = image<std::uint8_t>(ibpfMono8, 128, 96, {});
+    request.m_pImageLayout = &layout;
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(stage.PrepareSettingLayout(&request), 0);
+    EXPECT_EQ(request.m_pImageLayout->GetWidth(), 128);
+
+    destination(ImageDestinationEntry::ScalerMode).propWriteI(1);
+    destination(ImageDestinationEntry::ImageWidth).propWriteI(64);
+    destination(ImageDestinationEntry::ImageHeight).propWriteI(52);
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(stage.PrepareSettingLayout(&request), 0);
+    EXPECT_EQ(request.m_pImageLayout->GetWidth(), 64);
+    EXPECT_EQ(request.m_pImageLayout->GetHeight(), 52);
+    EXPECT_EQ(request.m_pImageLayout->GetPixelFormat(), ibpfMono8);
+}
+
 TEST_F(SoftScalerStage, ASizeNoBufferCanHoldFailsTheRequest) {
     destination(ImageDestinationEntry::ScalerMode).propWriteI(1);
     destination(ImageDestinationEntry::ImageWidth).propWriteI(2147483644);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -209,6 +210,37 @@ TEST(BayerConversion, YuvIsWrittenWithoutProcessorFeatures) {
         EXPECT_EQ(output[i], (1023 * 200) >> 10);
         EXPECT_EQ(output[i + 1], 128);
     }
+}
+
+// The chroma of a coloured field scales with the weights; without them only the brightness is left.
+TEST(BayerConversion, TheChromaFollowsTheUVWeights) {
+    std::vector<Byte> mosaic(20 * 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const unsigned phase = test::phaseOf(0, x, y);
+            mosaic[y * 20 + x] = phase == 1 ? 200 : phase == 2 ? 40 : 100;
+        }
+    }
+    const TIMAGE src = test::describe(mosaic, 20, 4, 1, 8, 1);
+    // The luma and the two chroma bytes of the pair in the middle of the second row.
+    const auto middle = [&](double weight) {
+        BayerConverterHandle handle;
+        handle.setUVWeights(weight, weight);
+        std::vector<Byte> output;
+        const TIMAGE dst = test::describe(output, 20, 4, 2, 16, 3);
+        handle.convertYUV422(src, dst, 0);
+        const std::size_t at = 20 * 2 + 10 * 2;
+        return std::array<int, 3>{output[at], output[at + 1] - 128, output[at + 3] - 128};
+    };
+    const std::array<int, 3> full = middle(1.0);
+    const std::array<int, 3> half = middle(0.5);
+    const std::array<int, 3> none = middle(0.0);
+    EXPECT_EQ(none, (std::array<int, 3>{full[0], 0, 0}));
+    EXPECT_NE(full[1], 0);
+    EXPECT_NE(full[2], 0);
+    EXPECT_EQ(half[0], full[0]);
+    EXPECT_NEAR(half[1], full[1] / 2.0, 1.0);
+    EXPECT_NEAR(half[2], full[2] / 2.0, 1.0);
 }
 
 // Each entry point runs its own kernel on the region from the origin, with the converter's parity and gains: the

@@ -93,5 +93,34 @@ TEST(WhiteBalance, PlanesAreMeasuredEachOnItsOwn) {
     EXPECT_EQ(means[0], 400U % 256);
 }
 
+// The mean of the samples inside the area, whatever lies outside it: {value, its neighbour inside, outside}.
+template <class Sample>
+void expectPlaneMeans(Sample value, Sample inside, Sample outside, std::uint32_t expected) {
+    SCOPED_TRACE(sizeof(Sample));
+    constexpr std::uint32_t kWidth = 4;
+    std::vector<Sample> a, b, c;
+    const auto bits = static_cast<std::uint16_t>(8 * sizeof(Sample));
+    TIMAGE first = filled<Sample>(a, kWidth, 3, {value}, bits, 1);
+    const TIMAGE second = filled<Sample>(b, kWidth, 3, {value}, bits, 1);
+    const TIMAGE third = filled<Sample>(c, kWidth, 3, {7}, bits, 1);
+    a[0] = outside;               // (0, 0)
+    a[2 * kWidth + 3] = inside;   // (3, 2)
+    b[1 * kWidth + 0] = outside;  // (0, 1)
+    std::uint32_t means[3] = {};
+    const auto sum = sizeof(Sample) == 2 ? &sumPlanesInAoi16 : &sumPlanesInAoi32;
+    EXPECT_TRUE(sum(first, second, third, 1, 1, 3, 2, &means[0], &means[1], &means[2]));
+    EXPECT_EQ((std::vector<std::uint32_t>(means, means + 3)), (std::vector<std::uint32_t>{expected, value, 7}));
+    // The means that are not wanted are not written.
+    std::uint32_t only = 0;
+    EXPECT_TRUE(sum(first, second, third, 1, 1, 3, 2, nullptr, &only, nullptr));
+    EXPECT_EQ(only, value);
+}
+
+TEST(WhiteBalance, WidePlanesAreAveragedOverTheArea) {
+    // Five samples of 1000 and one of 1006 give 1001; five of 100000 and one of 100006 give 100001.
+    expectPlaneMeans<std::uint16_t>(1000, 1006, 60000, 1001);
+    expectPlaneMeans<std::uint32_t>(100000, 100006, 4000000000U, 100001);
+}
+
 }  // namespace
 }  // namespace ox

@@ -133,6 +133,27 @@ TEST_F(LUTStage, TheHardwareGetsWholeTablesAndTheFilterStaysOff) {
     }
 }
 
+TEST_F(LUTStage, ANewInterpolationModeGivesTheHardwareNewTables) {
+    operation(LUTOperationsEntry::LUTEnable).propWriteI(1);
+    enableHardware();
+    operation(LUTOperationsEntry::LUTMode).propWriteI(LUTMode::Interpolated);
+    for (int which = 0; which < CPrepareMsg::LUT_COUNT; ++which) {
+        supportPoints(which, {0, 512, 1023}, {0, 200, 255});
+    }
+    operation(LUTOperationsEntry::LUTInterpolationMode).propWriteI(LUTInterpolationMode::Linear);
+    ASSERT_EQ(prepare(), 0);
+    for (const std::vector<int>& table : request.m_prepareMsg.m_LUTValues) {
+        ASSERT_EQ(table.size(), 1024u);
+        EXPECT_EQ(table[256], 100);  // halfway from (0, 0) to (512, 200)
+    }
+    operation(LUTOperationsEntry::LUTInterpolationMode).propWriteI(LUTInterpolationMode::Threshold);
+    ASSERT_EQ(prepare(), 0);
+    for (const std::vector<int>& table : request.m_prepareMsg.m_LUTValues) {
+        EXPECT_EQ(table[256], 0);  // the output of the support point below
+        EXPECT_EQ(table[700], 200);
+    }
+}
+
 TEST_F(LUTStage, EachSettingKeepsItsOwnTables) {
     driver.createSettingFromBase("Other", "Base");
     const CCompAccess selector = driver.control()[RequestControlEntry::Setting];
