@@ -2,6 +2,7 @@
 
 #include "cam_drv_ox/SensorFactory.h"
 #include "cam_drv_ox/cmos/SensorMT9V033.h"
+#include "foundation/UsageInfo.h"
 #include "tests/cam_drv_ox/support/FakeSensorServices.h"
 
 namespace ox::test {
@@ -17,6 +18,29 @@ TEST(SensorFactory, ChoosesTheDriverByBoardTypeAlone) {
     }
     EXPECT_TRUE(camera.logged("Arrival: Found Sensor Type Micron MT9V034 (id=70bd)."));
     EXPECT_THAT(camera.traffic, ElementsAre());
+}
+
+// Every driver is a counted class of the usage report, under its own name.
+TEST(SensorFactory, EachDriverIsCountedWhileItLives) {
+    struct Board {
+        std::uint32_t id;
+        const char* usageName;
+    };
+    constexpr Board kBoards[] = {
+        {0x00, "CSensorCCD"},     {0x80, "CSensorCCDAfe"},   {0x28, "CSensorKAC2"},
+        {0x2C, "CSensorMT9M001"}, {0x5C, "CSensorMT9P031"},  {0x3C, "CSensorMT9V033"},
+        {0x6C, "CSensorA1000GS"}, {0x7C, "CSensorA1000ERS"}, {0xCC, "CSensorMT9J003"},
+    };
+    FakeSensorServices camera;
+    for (const Board& board : kBoards) {
+        SCOPED_TRACE(board.usageName);
+        ASSERT_EQ(UsageInfo::getInstanceCount(board.usageName), 0);
+        {
+            const std::unique_ptr<CSensor> sensor = createSensor(board.id, camera, "Arrival");
+            EXPECT_EQ(UsageInfo::getInstanceCount(board.usageName), 1);
+        }
+        EXPECT_EQ(UsageInfo::getInstanceCount(board.usageName), 0);
+    }
 }
 
 TEST(SensorFactory, RefusesAnUnknownBoard) {

@@ -3,11 +3,14 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/TestHome.h"
@@ -21,10 +24,12 @@ struct Outcome {
     std::string err;
 };
 
-Outcome runProgram(const std::string& arguments) {
+// Runs the program through the shell, so that the arguments are quoted as on a command line; in `folder` if given.
+Outcome runProgram(const std::string& arguments, const std::filesystem::path& folder = {}) {
     const std::filesystem::path errFile = ox::test::testHome() / "program-err.txt";
-    const std::string command = std::string("OXSPHERE_MODULE='") + OX_MODULE_FILE + "' '" + OX_PROGRAM_FILE + "' " +
-                                arguments + " 2>'" + errFile.string() + "'";
+    const std::string command = (folder.empty() ? std::string() : "cd '" + folder.string() + "' && ") +
+                                "OXSPHERE_MODULE='" + OX_MODULE_FILE + "' '" + OX_PROGRAM_FILE + "' " + arguments +
+                                " 2>'" + errFile.string() + "'";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -125,6 +130,38 @@ TEST(Program, AFailureIsOneLineOnTheErrorOutputAndANonZeroExit) {
     const Outcome nothing = runProgram("");
     EXPECT_NE(nothing.exitCode, 0);
     EXPECT_EQ(linesOf(nothing.err).size(), 1u) << nothing.err;
+}
+
+// The README's examples, each run as a newcomer runs it from the project's root, in a copy of what they read.
+TEST(Program, EveryExampleOfTheReadmeRuns) {
+    std::ifstream readme(OX_README_FILE);
+    ASSERT_TRUE(readme) << OX_README_FILE;
+    const std::filesystem::path root = ox::test::testHome() / "readme";
+    std::filesystem::create_directories(root / "docs");
+    std::filesystem::copy_file(OX_SCENE_FILE, root / "docs" / "scene.pgm");
+
+    constexpr std::string_view kExample = "    scripts/run ";
+    int examples = 0;
+    for (std::string line; std::getline(readme, line);) {
+        if (!line.starts_with(kExample)) {
+            continue;
+        }
+        std::string arguments = line.substr(kExample.size());
+        arguments.erase(std::min(arguments.find(" #"), arguments.size()));
+        if (arguments.find_first_not_of(' ') == std::string::npos) {
+            continue;  // scripts/run without arguments, tested above
+        }
+        ++examples;
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = runProgram(arguments, root);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_FALSE(outcome.out.empty());
+        if (const std::size_t out = arguments.find("--out "); out != std::string::npos) {
+            const std::string folder = arguments.substr(out + 6, arguments.find(' ', out + 6) - (out + 6));
+            EXPECT_FALSE(std::filesystem::is_empty(root / folder)) << folder;
+        }
+    }
+    EXPECT_GT(examples, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorA1000.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -51,6 +52,8 @@ private:
     double m_temperatureOffset = 0.0;  // degrees Celsius
     SequencerVariant m_sequencerVariant = SequencerVariant::None;
     Program m_loadedProgram = Program::None;
+
+    USAGE(CSensorA1000ERS)
 };
 
 }  // namespace ox

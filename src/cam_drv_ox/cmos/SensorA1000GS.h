@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorA1000.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -23,6 +24,8 @@ private:
     void write_fixed_registers();
 
     Revision m_revision = Revision::None;
+
+    USAGE(CSensorA1000GS)
 };
 
 }  // namespace ox

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorCMOS.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -31,6 +32,8 @@ private:
     // Bytes of the window: the start's and end's eighths, then their remainders.
     void write_window_bytes(std::uint32_t first, int start, int end, int startMask);
     void start_up_write(std::uint32_t reg, std::uint8_t value);
+
+    USAGE(CSensorKAC2)
 };
 
 }  // namespace ox

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorCMOS.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -54,6 +55,8 @@ private:
 
     double m_rowTime_us = 0.0;
     int m_frameTime_us = 0;
+
+    USAGE(CSensorMT9J003)
 };
 
 }  // namespace ox

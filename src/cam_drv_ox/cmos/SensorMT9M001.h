@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorCMOS.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -29,6 +30,8 @@ private:
     void update_exposure();
     void update_gain();
     void update_offset();
+
+    USAGE(CSensorMT9M001)
 };
 
 }  // namespace ox

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorCMOS.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -33,6 +34,8 @@ private:
     int write_fixed_registers();
 
     double m_rowTime_s = 0.0;
+
+    USAGE(CSensorMT9P031)
 };
 
 }  // namespace ox

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cam_drv_ox/cmos/SensorCMOS.h"
+#include "foundation/UsageInfo.h"
 
 namespace ox {
 
@@ -53,6 +54,8 @@ private:
 
     double m_rowTime_us = 0.0;
     int m_horizontalBlanking = 0;
+
+    USAGE(CSensorMT9V033)
 };
 
 }  // namespace ox
