@@ -112,13 +112,6 @@ void CKestrelFunc::SetState(DeviceState state) {
     m_caState.propWriteI(state);
 }
 
-int CKestrelFunc::SensorAccessCheck() const {
-    if (!m_caState.compIsValid() || m_sensor == nullptr) {
-        return kFeatureMissing;
-    }
-    return GetState() == DeviceState::Present ? 0 : kDeviceNotPresent;
-}
-
 bool CKestrelFunc::IsColorSensor() const {
     return sensorColorModeOf(static_cast<std::uint32_t>(m_kestrel->GetDeviceTypeCode())) ==
            SensorColorMode::BayerMosaic;

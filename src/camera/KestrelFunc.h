@@ -41,10 +41,6 @@ class COxUsbSnapRequest;
 class CSensor;
 class ProcHeadKestrel;
 
-// Results of the hardware services besides 0.
-inline constexpr int kDeviceNotPresent = -2140;
-inline constexpr int kFeatureMissing = -2122;
-
 class CKestrelFunc : public CCameraDeviceFuncObj {
 public:
     class CData : public CCameraDeviceData {
@@ -98,8 +94,6 @@ public:
     CCompAccess GetCameraSystemSettingsEntry() const { return m_caCameraSystemSettings; }
     CCompAccess GetDeviceInfoEntry() const { return m_caDeviceInfo; }
     CCompAccess GetDigitalIOList() const { return m_caDigitalIO; }
-    // 0, kDeviceNotPresent, or kFeatureMissing when the state property or the sensor is missing.
-    int SensorAccessCheck() const;
     // Set from the device's feature file; given to the sensor when it tailors the setting.
     void SetUnrecommendedPixelClocks(bool allowed) { m_unrecommendedPixelClocks = allowed; }
     bool IsColorSensor() const;
