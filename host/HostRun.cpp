@@ -15,6 +15,7 @@
 #include "device/DeviceTypeTable.h"
 #include "foundation/Result.h"
 #include "host/DriverModule.h"
+#include "host/DriverPaths.h"
 #include "host/FrameWriter.h"
 #include "host/HostError.h"
 #include "host/Pgm.h"
@@ -34,15 +35,6 @@ constexpr const char* kHiddenText = "********";
 // The host's own list at the root; the device lists go into a list inside it.
 constexpr const char* kHostListName = "oxsphere";
 constexpr const char* kDevicesListName = "Devices";
-
-namespace DriverPath {
-constexpr const char* BaseSetting = "ImagingSubsystem/Setting/Base";
-constexpr const char* Requests = "ImagingSubsystem/Requests";
-constexpr const char* RequestCount = "System/RequestCount";
-constexpr const char* RequestSingle = "Methods/ImageRequestSingle@ii";
-constexpr const char* RequestWaitFor = "Methods/ImageRequestWaitFor@iii";
-constexpr const char* RequestUnlock = "Methods/ImageRequestUnlock@ii";
-}  // namespace DriverPath
 
 bool isSecret(const std::string& name) {
     std::string lower(name);
