@@ -122,13 +122,13 @@ protected:
 
     CSensorCCDBase(CSensorInterface* services, const CcdStyle& style);
 
-    // A format that begins with "%s" gets the origin first.
+    // A format that begins with "%s" gets the origin first. The formats are the driver's own texts.
     template <class... Values>
     void log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const {
         if (std::strncmp(format, "%s", 2) == 0) {
-            m_services.log_message(level, format, origin, values...);
+            m_services.log_message(level, format, origin, values...);  // NOLINT(clang-diagnostic-format-security)
         } else {
-            m_services.log_message(level, format, values...);
+            m_services.log_message(level, format, values...);  // NOLINT(clang-diagnostic-format-security)
         }
     }
 
