@@ -164,11 +164,6 @@ void RequestStatistics::countIncompleteFrame(double missingData_pc) {
     (*this)[StatisticsEntry::FramesIncompleteCount].propWriteI(static_cast<int>(++m_counters.incomplete));
 }
 
-double RequestStatistics::frameRate() const {
-    const CCriticalSectionLock lock(m_lock);
-    return m_frameRate.rate();
-}
-
 void RequestStatistics::reset() {
     const CCriticalSectionLock lock(m_lock);
     m_frameRate.reset();

@@ -30,7 +30,6 @@ public:
     void UpdateStatistics(RequestResult result, CProcHead& request, bool countErrors);
     // While the device has no request: shows a frame rate of 0 once the estimate is stale.
     void dropStaleFrameRate();
-    double frameRate() const;
     // Zeroes every number in the list, the device's too.
     void reset();
 
