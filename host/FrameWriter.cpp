@@ -64,7 +64,8 @@ void convertLine(const PngFormat& format, const std::uint8_t* source, int width,
     } else {
         const int shift = 16 - format.significantBits;
         for (int x = 0; x < width; ++x) {
-            const auto sample = static_cast<std::uint16_t>(source[2 * x] | (source[2 * x + 1] << 8));
+            const auto sample =
+                static_cast<std::uint16_t>(source[2 * std::ptrdiff_t{x}] | (source[2 * std::ptrdiff_t{x} + 1] << 8));
             const auto scaled = static_cast<std::uint16_t>(sample << shift);
             line.push_back(static_cast<png_byte>(scaled >> 8));
             line.push_back(static_cast<png_byte>(scaled & 0xFF));
@@ -127,12 +128,12 @@ std::filesystem::path FrameWriter::write(int number, const FrameImage& image) co
                                                           static_cast<std::size_t>(image.width) * format->bytesPerPixel
                                                     : 0;
         if (image.width > 0 && image.height > 0 && image.linePitch > 0 && image.bytes.size() >= needed) {
-            const std::filesystem::path path = m_folder / frameName(number, "png");
+            std::filesystem::path path = m_folder / frameName(number, "png");
             writePng(path, *format, image);
             return path;
         }
     }
-    const std::filesystem::path path = m_folder / frameName(number, "raw");
+    std::filesystem::path path = m_folder / frameName(number, "raw");
     std::ofstream stream(path, std::ios::binary);
     stream.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
     if (!stream) {

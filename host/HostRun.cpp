@@ -15,6 +15,7 @@
 #include "device/DeviceTypeTable.h"
 #include "foundation/Result.h"
 #include "host/DriverModule.h"
+#include "host/DriverPaths.h"
 #include "host/FrameWriter.h"
 #include "host/HostError.h"
 #include "host/Pgm.h"
@@ -34,15 +35,6 @@ constexpr const char* kHiddenText = "********";
 // The host's own list at the root; the device lists go into a list inside it.
 constexpr const char* kHostListName = "oxsphere";
 constexpr const char* kDevicesListName = "Devices";
-
-namespace DriverPath {
-constexpr const char* BaseSetting = "ImagingSubsystem/Setting/Base";
-constexpr const char* Requests = "ImagingSubsystem/Requests";
-constexpr const char* RequestCount = "System/RequestCount";
-constexpr const char* RequestSingle = "Methods/ImageRequestSingle@ii";
-constexpr const char* RequestWaitFor = "Methods/ImageRequestWaitFor@iii";
-constexpr const char* RequestUnlock = "Methods/ImageRequestUnlock@ii";
-}  // namespace DriverPath
 
 bool isSecret(const std::string& name) {
     std::string lower(name);
@@ -105,6 +97,7 @@ std::string allowedValues(const Component& property) {
     const auto dictionary = property.dictionary();
     if (!dictionary.empty()) {
         std::vector<std::string> names;
+        names.reserve(dictionary.size());
         for (const auto& [name, value] : dictionary) {
             names.push_back(name);
         }
@@ -403,6 +396,7 @@ void HostRun::printTree(const Component& component, int depth) {
         const auto dictionary = component.dictionary();
         if (!dictionary.empty()) {
             std::vector<std::string> names;
+            names.reserve(dictionary.size());
             for (const auto& [choice, value] : dictionary) {
                 names.push_back(choice);
             }
@@ -511,14 +505,22 @@ void HostRun::call(const std::string& expression) {
         if (type == 'i') {
             const auto number = parseInteger(argument);
             if (!number) {
-                throw HostError(name + ": argument " + std::to_string(i + 1) + " must be an integer, not " + argument);
+                throw HostError(std::string(name)
+                                    .append(": argument ")
+                                    .append(std::to_string(i + 1))
+                                    .append(" must be an integer, not ")
+                                    .append(argument));
             }
             parameters.push_back(TaggedValue::ofInt(static_cast<std::int32_t>(*number)));
         } else if (type == 'd' || type == 'f') {
             try {
                 parameters.push_back(TaggedValue::ofDouble(std::stod(argument)));
             } catch (const std::exception&) {
-                throw HostError(name + ": argument " + std::to_string(i + 1) + " must be a number, not " + argument);
+                throw HostError(std::string(name)
+                                    .append(": argument ")
+                                    .append(std::to_string(i + 1))
+                                    .append(" must be a number, not ")
+                                    .append(argument));
             }
         } else if (type == 's') {
             texts.push_back(argument);

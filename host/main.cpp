@@ -1,5 +1,6 @@
 // oxsphere: plugs simulated cameras in, loads the driver module and runs the actions given, in their order.
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -40,9 +41,7 @@ public:
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runHost(int argc, char** argv) {
     using oxsphere::ActionKind;
     CLI::App app("oxsphere: runs the camera driver module with simulated cameras.", "oxsphere");
     app.footer(kExamples);
@@ -140,4 +139,17 @@ int main(int argc, char** argv) {
         return g_interrupted ? 130 : 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runHost(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "oxsphere: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "oxsphere: an unknown failure\n";
+    }
+    return 1;
 }

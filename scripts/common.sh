@@ -8,6 +8,7 @@ build_packages=(g++ cmake ninja-build ccache libexpat1-dev libhwy-dev libcli11-d
     libgtest-dev libgmock-dev libbenchmark-dev libopencv-imgproc-dev)
 # The fuzz targets need clang with its fuzzer and sanitizer runtimes.
 fuzz_packages=(clang-16 libclang-rt-16-dev)
+tidy_packages=(clang-tidy-16)
 
 # install_packages PACKAGE...: installs those that are missing.
 install_packages() {

@@ -1,7 +1,7 @@
 // A mutex is a robust POSIX mutex in shared memory: the kernel reports an owner that has died.
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <map>

@@ -31,8 +31,8 @@ std::string expandEnvironment(std::string_view text) {
     std::string result;
     for (;;) {
         const size_t open = text.find('%');
-        const size_t close = open == text.npos ? open : text.find('%', open + 1);
-        if (close == text.npos) {
+        const size_t close = open == std::string_view::npos ? open : text.find('%', open + 1);
+        if (close == std::string_view::npos) {
             return result.append(text);
         }
         if (const auto value = environmentVariable(std::string(text.substr(open + 1, close - open - 1)))) {

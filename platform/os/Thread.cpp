@@ -97,7 +97,7 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, size_t stackSi
         setLastError(kErrorNoSystemResources);
         return nullptr;
     }
-    reference.release();  // the thread owns it now
+    static_cast<void>(reference.release());  // the thread owns it now
     return std::make_unique<PosixThread>(thread, std::move(state));
 }
 

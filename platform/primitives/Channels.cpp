@@ -112,7 +112,7 @@ void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) 
     for (int i = 0; i < 12; ++i) {
         byteOrder[i] = static_cast<std::uint8_t>(4 * (i / 3) + (kFirst == 0 ? i % 3 : 2 - i % 3));
     }
-    const int lanes = static_cast<int>(hn::Lanes(words));
+    const auto lanes = static_cast<std::ptrdiff_t>(hn::Lanes(words));
     std::int32_t wordOrder[hn::MaxLanes(words)] = {};
     for (int i = 0; i < lanes * 3 / 4; ++i) {
         wordOrder[i] = i + i / 3;

@@ -19,7 +19,7 @@ enum Colour { kRed, kGreen, kBlue };
 constexpr std::array<Colour, kChannels> kMosaic = {kGreen, kRed, kBlue, kGreen};
 
 constexpr size_t channelAt(int x, int y) {
-    return static_cast<size_t>((y & 1) * 2 + (x & 1));
+    return static_cast<size_t>(y & 1) * 2 + static_cast<size_t>(x & 1);
 }
 
 struct Size {

@@ -50,7 +50,7 @@ Axis axisOf(int start, int size, uint16_t mode, bool reversed) {
 
 double gainOf(uint16_t value) {
     const double analog = (value & kAnalog) / 8.0 * ((value & kMultiplier) != 0 ? 2 : 1);
-    return analog * (1 + (value & kDigital) / 256 / 8.0);
+    return analog * (1 + ((value & kDigital) >> 8) / 8.0);
 }
 
 }  // namespace

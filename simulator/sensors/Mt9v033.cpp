@@ -108,7 +108,8 @@ std::optional<Readout> Mt9v033::readout(const Fpga& fpga) {
     const double row_us = (lineClocks + registerValue(kHorizontalBlanking)) * clock_us;
     setExposureAndGain(readout, clock_us, row_us);
     if ((registerValue(kBlackLevelMode) & kManualBlackLevel) != 0) {
-        readout.offset = static_cast<int8_t>(registerValue(kManualOffset));
+        // The register holds a two's-complement byte.
+        readout.offset = static_cast<int8_t>(registerValue(kManualOffset));  // NOLINT(bugprone-signed-char-misuse)
     }
 
     const bool snapshot = (control & kSnapshot) != 0;

@@ -126,7 +126,7 @@ double CSensor::measure_frequency(std::uint32_t gateMode, std::uint32_t channel)
     }
     const std::uint32_t count = (high << 8 | low) >> 1;
     debug("Read frequency(channel=%d)=%d\n", channel, count);
-    return count * (kMillisecondsPerSecond / gate_ms);
+    return count * (kMillisecondsPerSecond / gate_ms);  // NOLINT(bugprone-integer-division): both gates divide a second
 }
 
 // ---- An application's own I2C access

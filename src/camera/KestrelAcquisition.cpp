@@ -177,13 +177,14 @@ void CKestrelFunc::readSetting(CData& data, CProcHead* request) {
         BuildSupportedFormatList(*request, supported);
         const TImageBufferPixelFormat destination = message.m_destinationFormat;
         const auto& candidates = message.m_acceptableFormats;
-        const bool wantsHighBits = destination == ibpfMono16 || (destination >= 6 && destination <= 8) ||
-                                   (destination >= 13 && destination <= 16);
-        if (destination == ibpfAuto || destination == ibpfRaw) {
-            format = ibpfMono8;
-        } else if (supported.size() == 1) {
+        const bool wantsHighBits = destination == ibpfMono16 ||
+                                   (destination >= ibpfMono10 && destination <= ibpfMono14) ||
+                                   (destination >= ibpfRGB101010Packed && destination <= ibpfRGB161616Packed);
+        // With no layout of its own asked for, the transfer stays at eight bits.
+        const bool destinationChosen = destination != ibpfAuto && destination != ibpfRaw;
+        if (destinationChosen && supported.size() == 1) {
             format = *supported.begin();
-        } else if (!candidates.empty() && candidates.front() == ibpfMono10 && wantsHighBits &&
+        } else if (destinationChosen && !candidates.empty() && candidates.front() == ibpfMono10 && wantsHighBits &&
                    supported.contains(ibpfMono10)) {
             format = ibpfMono10;
         } else {
@@ -291,7 +292,7 @@ void CKestrelFunc::readSetting(CData& data, CProcHead* request) {
     const int timingCount = speedTiming.valCount();
     if (timingCount < 17) {
         for (int i = 0; i < timingCount && 10 + i < static_cast<int>(user.size()); ++i) {
-            user[static_cast<std::size_t>(10 + i)] = speedTiming.propReadI(i);
+            user[10 + static_cast<std::size_t>(i)] = speedTiming.propReadI(i);
         }
     }
     block.timingMode = readInt(CameraEntry::SensorTimingMode);
@@ -334,7 +335,8 @@ int CKestrelFunc::PrepareSettingLayout(CProcHead* request) {
         layout.RemoveAttribute(CImageLayout2D::baBayerMosaicParity);
     }
     request->m_pImageLayout = &layout;
-    return CFuncObj::PrepareSettingLayout(request);
+    // Past the device's own refusal: on down the chain.
+    return CFuncObj::PrepareSettingLayout(request);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 int CKestrelFunc::ExecuteWithoutCapture(CProcHead* request) {
@@ -692,7 +694,7 @@ void CKestrelFunc::computeImageAverage(ProcHeadKestrel& request, std::uint32_t f
                         lineSum += line[x];
                     } else {
                         std::uint16_t sample = 0;
-                        std::memcpy(&sample, line + 2 * x, sizeof sample);
+                        std::memcpy(&sample, line + 2 * std::ptrdiff_t{x}, sizeof sample);
                         lineSum += sample;
                     }
                 }

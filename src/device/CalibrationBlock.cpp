@@ -184,8 +184,9 @@ CalibrationDecode decodeCalibrationBlock(std::span<const std::uint8_t> block) {
         result.outcome = CalibrationDecode::Outcome::TooSmall;
         return result;
     }
-    result.majorVersion = static_cast<std::int8_t>(block[0]);
-    result.minorVersion = static_cast<std::int8_t>(block[1]);
+    // The version bytes are signed.
+    result.majorVersion = static_cast<std::int8_t>(block[0]);  // NOLINT(bugprone-signed-char-misuse)
+    result.minorVersion = static_cast<std::int8_t>(block[1]);  // NOLINT(bugprone-signed-char-misuse)
     if (block[0] != 0 || block[1] != 0) {
         result.outcome = CalibrationDecode::Outcome::UnsupportedVersion;
         return result;

@@ -285,7 +285,7 @@ std::string DeviceBase::GetDataDirectory(const std::string& directory) {
 }
 
 std::string DeviceBase::GetFeaturesFilePath(const std::string& directory) {
-    const std::string path = GetDataDirectory(directory);
+    std::string path = GetDataDirectory(directory);
     if (path.size() + GetFeaturesFileName().size() + 1 <= kMaxPathLength + 1) {
         return path + GetFeaturesFileName();
     }

@@ -89,7 +89,7 @@ private:
     static void FillI2CAddressSet(CCompAccess features, const std::string& name, std::set<int>& addresses);
     std::uint32_t driverKind() const;
 
-    void DecodeCalibrationData(AutoArrayPtr<std::uint8_t> block);
+    void DecodeCalibrationData(const AutoArrayPtr<std::uint8_t>& block);
     void EncodeCalibrationData(AutoArrayPtr<std::uint8_t>& out);
     void buildCalibrationLists(const std::string& description);
     void loadStoredCalibration();

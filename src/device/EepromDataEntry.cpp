@@ -16,7 +16,7 @@ Decoded decode(const std::uint8_t* bytes, std::size_t size) {
         return result;
     }
     // The checksum covers the bytes up to the end of a whole entry, so a shorter buffer cannot hold one.
-    if (size < kOverhead || size < kSize) {
+    if (size < kSize) {
         result.outcome = Decoded::Outcome::NotEnoughData;
         return result;
     }

@@ -86,7 +86,7 @@ void DeviceKestrel::loadStoredCalibration() {
     const CCompAccess data = entry.child(UserDataField::Data);
     AutoArrayPtr<std::uint8_t> block(data.propBinarySize());
     data.propReadBinary(block.data(), block.count());
-    DecodeCalibrationData(std::move(block));
+    DecodeCalibrationData(block);
 
     // Writing the properties one by one must not let the change handler copy the rest, still old, back into
     // the map; it runs once when all are written.
@@ -116,7 +116,7 @@ void DeviceKestrel::loadStoredCalibration() {
     }
 }
 
-void DeviceKestrel::DecodeCalibrationData(AutoArrayPtr<std::uint8_t> block) {
+void DeviceKestrel::DecodeCalibrationData(const AutoArrayPtr<std::uint8_t>& block) {
     constexpr const char* kOrigin = "ox::DeviceKestrel::DecodeCalibrationData";
     const CCriticalSectionLock lock(m_calibrationDataLock);
     if (block.data() == nullptr || block.count() == 0) {

@@ -112,7 +112,7 @@ void CDriver::PostRequestDone(RequestResult result, CProcHead* request, bool cou
     m_scheduler->post(CRQItem(_fctRequestDone, nullptr, request, result, static_cast<std::uint8_t>(countErrors)));
 }
 
-void CDriver::FailRequest(CProcHead* request, std::exception_ptr reason) noexcept {
+void CDriver::FailRequest(CProcHead* request, const std::exception_ptr& reason) noexcept {
     RequestResult result = RequestResult::Error;
     try {
         std::rethrow_exception(reason);

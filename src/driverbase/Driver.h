@@ -134,7 +134,7 @@ public:
 
     void PostRequestDone(RequestResult result, CProcHead* request, bool countErrors = true);
     // Logs what has broken off a capture, releases the request's buffers and completes it with a failure.
-    void FailRequest(CProcHead* request, std::exception_ptr reason) noexcept;
+    void FailRequest(CProcHead* request, const std::exception_ptr& reason) noexcept;
     // Has the worker call the device's DeviceControl and then set `done`, which may be null. False
     // when the worker has ended.
     bool PostQueueMessage(TDeviceControl event, void* parameter, CEvent* done);

@@ -58,7 +58,7 @@ void CDriver::createMethodsList() {
 
 template <class Create>
 int CDriver::createFromCall(const MethodCall& call, const char* origin, const char* missingSource, Create create) {
-    const char* name = call.parameters.size() > 0 ? textOf(call.parameters[0]) : nullptr;
+    const char* name = !call.parameters.empty() ? textOf(call.parameters[0]) : nullptr;
     const char* source = call.parameters.size() > 1 ? textOf(call.parameters[1]) : nullptr;
     if (name == nullptr || source == nullptr) {
         m_log->writeError("%s: At least one input parameter is invalid(unassigned): %p %p.\n", origin,

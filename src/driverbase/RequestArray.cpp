@@ -85,6 +85,7 @@ void RequestArray::reportMissingFreeRequest() const {
         log->writeError("%s\n", line.c_str());
     };
     std::vector<CProcHead*> all;
+    all.reserve(m_slots.size());
     for (const auto& slot : m_slots) {
         all.push_back(slot->head.get());
     }

@@ -1,5 +1,8 @@
 #include "driverbase/RequestStatistics.h"
 
+#include <optional>
+#include <string>
+
 #include "driverbase/ProcHead.h"
 #include "driverbase/image/Buffer.h"
 #include "foundation/ListBuilder.h"
@@ -13,6 +16,63 @@ constexpr const char* kSinceReset =
 
 std::string sinceReset(const char* what) {
     return std::string(what) + kSinceReset;
+}
+
+// The figures, all read only and zero at first. Those without a level are for everyone.
+enum class Kind { Int, Int64, Double };
+struct Figure {
+    StatisticsEntry entry;
+    Kind kind;
+    const char* name;
+    std::optional<Level> level;
+    bool sinceReset;  // the text ends in kSinceReset
+    const char* doc;
+};
+constexpr Figure kFigures[] = {
+    {StatisticsEntry::FramesPerSecond, Kind::Double, "FramesPerSecond", std::nullopt, false,
+     "Frames per second calculated from the timestamps delivered from the device driver"},
+    {StatisticsEntry::FrameCount, Kind::Int, "FrameCount", std::nullopt, true, "The number of frames captured"},
+    {StatisticsEntry::ErrorCount, Kind::Int, "ErrorCount", std::nullopt, true,
+     "The number of requests that have not been delivered flawless"},
+    {StatisticsEntry::TimedOutRequestsCount, Kind::Int, "TimedOutRequestsCount", Level::Advanced, true,
+     "The number of requests that timed out"},
+    {StatisticsEntry::AbortedRequestsCount, Kind::Int, "AbortedRequestsCount", Level::Advanced, true,
+     "The number of requests aborted"},
+    {StatisticsEntry::LostImagesCount, Kind::Int, "LostImagesCount", Level::Advanced, true,
+     "The number of images that have been lost(because of missing buffers or other problems)"},
+    {StatisticsEntry::FramesIncompleteCount, Kind::Int, "FramesIncompleteCount", Level::Advanced, true,
+     "The number of requests that have not been captured completely"},
+    {StatisticsEntry::MissingDataAverage_pc, Kind::Double, "MissingDataAverage_pc", Level::Advanced, true,
+     "The average of data missing in incomplete images in percent"},
+    {StatisticsEntry::RetransmitCount, Kind::Int64, "RetransmitCount", Level::Advanced, true,
+     "The number of retransmit requests issued due to temporary bus bandwidth shortages or other transmission "
+     "problems"},
+    {StatisticsEntry::BufferCount, Kind::Int, "!BufferCount", Level::Expert, false,
+     "The amount of buffer object currently alive in this process"},
+    {StatisticsEntry::BufferResizeCount, Kind::Int, "!BufferResizeCount", Level::Expert, false,
+     "The amount of buffer resize operations that took place in the current process"},
+    {StatisticsEntry::BufferCreateCount, Kind::Int, "!BufferCreateCount", Level::Expert, false,
+     "The amount of buffers that have been created in the current process"},
+    {StatisticsEntry::BufferAlloc, Kind::Int64, "!BufferAlloc", Level::Expert, false,
+     "The overall amount of memory allocated for buffer objects in the current process"},
+    {StatisticsEntry::QueueTime_s, Kind::Double, "QueueTime_s", Level::Expert, false,
+     "The overall time an image request spent inside the device drivers capture queue waiting to be filled with data"},
+    {StatisticsEntry::CaptureTime_s, Kind::Double, "CaptureTime_s", Level::Expert, false,
+     "The overall time an image request spent in the device drivers processing chain"},
+    {StatisticsEntry::ImageProcTime_s, Kind::Double, "ImageProcTime_s", Level::Advanced, false,
+     "The complete time needed by the host CPU for processing one image NOT including the acquisition time but "
+     "including the format conversion time"},
+    {StatisticsEntry::FormatConvertTime_s, Kind::Double, "FormatConvertTime_s", Level::Advanced, false,
+     "The time needed by the host CPU to generate the user defined destination pixel format from the pixel format "
+     "delivered by the HW"},
+};
+
+template <class Builder>
+void describe(const Builder& builder, const Figure& figure) {
+    if (figure.level) {
+        builder.level(*figure.level);
+    }
+    builder.doc(figure.sinceReset ? sinceReset(figure.doc) : std::string(figure.doc));
 }
 
 }  // namespace
@@ -29,79 +89,20 @@ RequestStatistics::RequestStatistics(CCompAccess driverData, Handler resetMethod
     list.addMethod(StatisticsEntry::ResetStatistics, "ResetStatistics@i", resetMethod)
         .doc("Calling this method will reset all statistical data to its default value")
         .level(Level::Advanced);
-    constexpr auto kRO = CompFlag::ReadOnly;
-    list.addDouble(StatisticsEntry::FramesPerSecond, "FramesPerSecond", kRO)
-        .value(0.0)
-        .doc("Frames per second calculated from the timestamps delivered from the device driver");
-    list.addInt(StatisticsEntry::FrameCount, "FrameCount", kRO)
-        .value(0)
-        .doc(sinceReset("The number of frames captured"));
-    list.addInt(StatisticsEntry::ErrorCount, "ErrorCount", kRO)
-        .value(0)
-        .doc(sinceReset("The number of requests that have not been delivered flawless"));
-    list.addInt(StatisticsEntry::TimedOutRequestsCount, "TimedOutRequestsCount", kRO)
-        .value(0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The number of requests that timed out"));
-    list.addInt(StatisticsEntry::AbortedRequestsCount, "AbortedRequestsCount", kRO)
-        .value(0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The number of requests aborted"));
-    list.addInt(StatisticsEntry::LostImagesCount, "LostImagesCount", kRO)
-        .value(0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The number of images that have been lost(because of missing buffers or other problems)"));
-    list.addInt(StatisticsEntry::FramesIncompleteCount, "FramesIncompleteCount", kRO)
-        .value(0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The number of requests that have not been captured completely"));
-    list.addDouble(StatisticsEntry::MissingDataAverage_pc, "MissingDataAverage_pc", kRO)
-        .value(0.0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The average of data missing in incomplete images in percent"));
-    list.addInt64(StatisticsEntry::RetransmitCount, "RetransmitCount", kRO)
-        .value(0)
-        .level(Level::Advanced)
-        .doc(sinceReset("The number of retransmit requests issued due to temporary bus bandwidth shortages or other "
-                        "transmission problems"));
-    list.addInt(StatisticsEntry::BufferCount, "!BufferCount", kRO)
-        .value(0)
-        .level(Level::Expert)
-        .doc("The amount of buffer object currently alive in this process");
-    list.addInt(StatisticsEntry::BufferResizeCount, "!BufferResizeCount", kRO)
-        .value(0)
-        .level(Level::Expert)
-        .doc("The amount of buffer resize operations that took place in the current process");
-    list.addInt(StatisticsEntry::BufferCreateCount, "!BufferCreateCount", kRO)
-        .value(0)
-        .level(Level::Expert)
-        .doc("The amount of buffers that have been created in the current process");
-    list.addInt64(StatisticsEntry::BufferAlloc, "!BufferAlloc", kRO)
-        .value(0)
-        .level(Level::Expert)
-        .doc("The overall amount of memory allocated for buffer objects in the current process");
-    list.addDouble(StatisticsEntry::QueueTime_s, "QueueTime_s", kRO)
-        .value(0.0)
-        .level(Level::Expert)
-        .doc(
-            "The overall time an image request spent inside the device drivers capture queue waiting to be filled "
-            "with data");
-    list.addDouble(StatisticsEntry::CaptureTime_s, "CaptureTime_s", kRO)
-        .value(0.0)
-        .level(Level::Expert)
-        .doc("The overall time an image request spent in the device drivers processing chain");
-    list.addDouble(StatisticsEntry::ImageProcTime_s, "ImageProcTime_s", kRO)
-        .value(0.0)
-        .level(Level::Advanced)
-        .doc(
-            "The complete time needed by the host CPU for processing one image NOT including the acquisition time "
-            "but including the format conversion time");
-    list.addDouble(StatisticsEntry::FormatConvertTime_s, "FormatConvertTime_s", kRO)
-        .value(0.0)
-        .level(Level::Advanced)
-        .doc(
-            "The time needed by the host CPU to generate the user defined destination pixel format from the pixel "
-            "format delivered by the HW");
+    for (const Figure& figure : kFigures) {
+        constexpr auto kRO = CompFlag::ReadOnly;
+        switch (figure.kind) {
+            case Kind::Int:
+                describe(list.addInt(figure.entry, figure.name, kRO).value(0), figure);
+                break;
+            case Kind::Int64:
+                describe(list.addInt64(figure.entry, figure.name, kRO).value(0), figure);
+                break;
+            case Kind::Double:
+                describe(list.addDouble(figure.entry, figure.name, kRO).value(0.0), figure);
+                break;
+        }
+    }
     m_firstEntry = m_list.compFirstChild();
 }
 

@@ -24,7 +24,7 @@ std::string shellFolderSetting(bool machineScope) {
         folders.getValue(machineScope ? kMachineDocuments : kUserDocuments, value) != os::kErrorSuccess) {
         return {};
     }
-    return std::string(value.data.c_str());  // a stored terminator ends the text
+    return value.data.substr(0, value.data.find('\0'));  // a stored terminator ends the text
 }
 
 unsigned subFolder(char* buffer, unsigned size, std::string_view name) {

@@ -22,7 +22,7 @@ public:
     LogFilePtr(const LogFilePtr&) = delete;
     LogFilePtr& operator=(const LogFilePtr&) = delete;
     // The last user appends the XML footer. Call it under the file's lock.
-    virtual ~LogFilePtr();
+    ~LogFilePtr() override;
 
     // Whether another user holds the file of that name.
     static bool isInUse(const char* fileName);

@@ -54,7 +54,7 @@ std::string textValue(const os::RegistryKey& key, const char* name) {
     if (key.getValue(name, value) != os::kErrorSuccess) {
         return {};
     }
-    return std::string(value.data.c_str());
+    return value.data.substr(0, value.data.find('\0'));  // a stored terminator ends the text
 }
 
 // 0 when the value is missing or is no 32-bit number.

@@ -13,10 +13,9 @@
 namespace ox {
 
 struct NetworkAdapterInfo {
-    NetworkAdapterInfo(bool dhcpEnabled, std::vector<std::string> ipAddresses, std::vector<std::string> gateways,
-                       std::vector<std::string> netMasks, std::uint32_t macHigh, std::uint32_t macLow,
-                       std::uint32_t mtu, std::uint32_t linkSpeed_Mbps, std::string adapterName,
-                       std::string description);
+    NetworkAdapterInfo(bool dhcp, std::vector<std::string> ips, std::vector<std::string> gates,
+                       std::vector<std::string> masks, std::uint32_t high, std::uint32_t low, std::uint32_t mtuBytes,
+                       std::uint32_t speed, std::string name, std::string text);
 
     // Same DHCP flag, MAC address, first IP address and first gateway.
     bool operator==(const NetworkAdapterInfo& other) const;

@@ -157,7 +157,7 @@ class UsageCount {
 public:
     UsageCount() noexcept { count(); }
     UsageCount(const UsageCount&) noexcept { count(); }
-    UsageCount& operator=(const UsageCount&) noexcept { return *this; }
+    UsageCount& operator=(const UsageCount&) noexcept = default;
     ~UsageCount() { usage::add(Slot, -1); }
 
 private:

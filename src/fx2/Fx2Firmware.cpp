@@ -244,7 +244,7 @@ int parse_ihex(TextSource& text, void* context, ExternalTest isExternal, PokeRou
             FX2_MESSAGE("%s(%d): Unsupported record type: %u.\n", type);
             return kHexUnsupportedType;
         }
-        if (lineLength < 2 * length + kRecordOverhead) {
+        if (lineLength < 2 * std::size_t{length} + kRecordOverhead) {
             FX2_MESSAGE("%s(%d): Record too short? len=%d strlen=%d.\n", static_cast<int>(length),
                         static_cast<int>(lineLength));
             return kHexRecordTooShort;

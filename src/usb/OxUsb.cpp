@@ -279,11 +279,11 @@ uint32_t COxUsb::i2c_read_sub(uint32_t address, uint32_t subAddress, int width, 
     if (isEeprom(address)) {
         readFailed = fx2_eep_read(&device, subAddress, data) != 0;
     } else if (width == 0) {
-        readFailed = fx2_i2c_read(&device, plain, kNoSubAddress, data) != 0;
+        readFailed = fx2_i2c_read(&device, plain, ox::kNoSubAddress, data) != 0;
     } else if (width == 8) {
         const auto byte = static_cast<uint8_t>(subAddress);
-        subAddressFailed = fx2_i2c_write(&device, plain, kNoSubAddress, {&byte, 1}) != 0;
-        readFailed = !subAddressFailed && fx2_i2c_read(&device, plain, kNoSubAddress, data) != 0;
+        subAddressFailed = fx2_i2c_write(&device, plain, ox::kNoSubAddress, {&byte, 1}) != 0;
+        readFailed = !subAddressFailed && fx2_i2c_read(&device, plain, ox::kNoSubAddress, data) != 0;
     } else if (width == 16) {
         // Each byte from the next sub-address.
         for (size_t i = 0; i < data.size(); ++i) {
@@ -311,7 +311,7 @@ uint32_t COxUsb::i2c_write_sub(uint32_t address, uint32_t subAddress, int width,
     if (isEeprom(address)) {
         failed = fx2_eep_write(&device, subAddress, data, false) != 0;
     } else if (width == 0) {
-        failed = fx2_i2c_write(&device, plain, kNoSubAddress, data) != 0;
+        failed = fx2_i2c_write(&device, plain, ox::kNoSubAddress, data) != 0;
     } else if (width == 8) {
         failed = fx2_i2c_write(&device, plain, static_cast<int32_t>(subAddress), data) != 0;
     } else if (width == 16) {

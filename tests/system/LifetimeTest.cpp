@@ -23,7 +23,10 @@ bool isLoaded() {
 
 // Not a ModuleTest: that keeps one module loaded for the whole program.
 TEST(ModuleLifetime, LoadingUsingAndUnloadingRepeatsAndLeavesNothingBehind) {
-    ASSERT_FALSE(isLoaded());
+    if (isLoaded()) {
+        GTEST_SKIP() << "a module test earlier in this process keeps the module loaded; this one needs a process "
+                        "of its own";
+    }
     ox::sim::Camera camera({.type = 0x40BC, .serial = "KS000501"});
     ox::sim::settle();
     // A sanitizer's runtime starts a helper thread of its own with the first thread of the process: let that come

@@ -61,6 +61,10 @@ protected:
             EXPECT_EQ(module().close(driver), 0);
         }
         EXPECT_EQ(module().enumClose(), 0);
+        // The module keeps a library-wide parent for good, and the next test's list may come to stand at the
+        // same place as this one's: take it back before the list goes.
+        const ox::DriverParamRecord none = componentRecord(ox::kInvalidHandle);
+        EXPECT_EQ(module().setParam(0, ox::DriverParam::LibWideParent, &none, sizeof none), 0);
     }
 
     // Plugs a camera in and waits until the module could see it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/DriverModule.h"
+#include "host/DriverPaths.h"
 #include "host/HostError.h"
 #include "host/Property.h"
 #include "platform/properties/PropHandling.h"
@@ -32,6 +33,7 @@ namespace oxsoak {
 namespace {
 
 using namespace std::chrono_literals;
+namespace DriverPath = oxsphere::DriverPath;
 using oxsphere::Component;
 using Clock = std::chrono::steady_clock;
 
@@ -49,19 +51,6 @@ constexpr int kSceneSize = 61;
 constexpr std::size_t kUserBufferSize = 1 << 20;  // more than a plain window needs
 constexpr std::size_t kMostUserBuffers = 16;
 constexpr std::size_t kHistoryLength = 24;  // odd, so that the tiling shows in both directions
-
-namespace Path {
-constexpr const char* Setting = "ImagingSubsystem/Setting/Base";
-constexpr const char* Requests = "ImagingSubsystem/Requests";
-constexpr const char* Single = "Methods/ImageRequestSingle@ii";
-constexpr const char* WaitFor = "Methods/ImageRequestWaitFor@iii";
-constexpr const char* Unlock = "Methods/ImageRequestUnlock@ii";
-constexpr const char* Reset = "Methods/ImageRequestReset@iii";
-constexpr const char* Save = "Methods/SaveSettings@isii";
-constexpr const char* Load = "Methods/LoadSettings@isii";
-constexpr const char* Configure = "Methods/ImageRequestConfigure@ii";
-constexpr const char* RequestCount = "System/RequestCount";
-}  // namespace Path
 
 // Settings that let the sensor's samples through unchanged, relative to the setting; those a sensor lacks are
 // skipped. Hidden ones have names that begin with "!".
@@ -245,7 +234,7 @@ private:
         return found->second.call(parameters);
     }
     std::optional<Component> setting(const std::string& path) const {
-        return m_driver.find(std::string(Path::Setting) + "/" + path);
+        return m_driver.find(std::string(DriverPath::BaseSetting) + "/" + path);
     }
 
     bool open() {
@@ -384,7 +373,7 @@ private:
     // Legal values only: inside the limits or the dictionary that the tree reports.
     void randomSettings(int count) {
         if (m_properties.empty()) {
-            collect(at(Path::Setting), m_properties);
+            collect(at(DriverPath::BaseSetting), m_properties);
         }
         for (int n = 0; n < count; ++n) {
             const Component& property =
@@ -431,13 +420,13 @@ private:
         if (m_buffers.size() >= kMostUserBuffers) {
             return;
         }
-        const int count = static_cast<int>(at(Path::RequestCount).readInt());
+        const int count = static_cast<int>(at(DriverPath::RequestCount).readInt());
         const int number = std::uniform_int_distribution(0, std::max(0, count - 1))(m_random);
-        if (call(Path::Configure, {ox::TaggedValue::ofInt(number)}) != 0) {
+        if (call(DriverPath::RequestConfigure, {ox::TaggedValue::ofInt(number)}) != 0) {
             return;  // in use
         }
         auto buffer = std::make_unique<std::vector<std::uint8_t>>(kUserBufferSize);
-        const Component image = at(std::string(Path::Requests) + "/Entry " + std::to_string(number) + "/Image");
+        const Component image = at(std::string(DriverPath::Requests) + "/Entry " + std::to_string(number) + "/Image");
         ox::ValueSlot data{};
         data.pointer = buffer->data();
         ox::ValueSlot size{};
@@ -451,7 +440,7 @@ private:
             ox::phWriteValuesAsApplication(image.find("Size")->handle(), &sizeValue, 0, ox::WriteMode::Values, nullptr,
                                            0),
         };
-        const int unlocked = call(Path::Unlock, {ox::TaggedValue::ofInt(number)});
+        const int unlocked = call(DriverPath::RequestUnlock, {ox::TaggedValue::ofInt(number)});
         if (std::ranges::any_of(written, [](int code) { return code != 0; }) || unlocked != 0) {
             report(m_serial,
                    "request " + std::to_string(number) + " refuses a user buffer: " + std::to_string(written[0]) + " " +
@@ -470,17 +459,17 @@ private:
 
     void saveAndLoad() {
         const std::string name = "soak-" + m_serial;
-        const int saved =
-            call(Path::Save, {ox::TaggedValue::ofText(name.c_str()), ox::TaggedValue::ofInt(kNativeStorage),
-                              ox::TaggedValue::ofInt(kUserScope)});
+        const int saved = call(DriverPath::SaveSettings,
+                               {ox::TaggedValue::ofText(name.c_str()), ox::TaggedValue::ofInt(kNativeStorage),
+                                ox::TaggedValue::ofInt(kUserScope)});
         if (saved != 0) {
             report(m_serial, "save failed: " + std::to_string(saved));
             ++m_totals.wrong;
             return;
         }
-        const int loaded =
-            call(Path::Load, {ox::TaggedValue::ofText(name.c_str()), ox::TaggedValue::ofInt(kNativeStorage),
-                              ox::TaggedValue::ofInt(kUserScope)});
+        const int loaded = call(DriverPath::LoadSettings,
+                                {ox::TaggedValue::ofText(name.c_str()), ox::TaggedValue::ofInt(kNativeStorage),
+                                 ox::TaggedValue::ofInt(kUserScope)});
         if (loaded != 0) {
             report(m_serial, "load failed: " + std::to_string(loaded));
             ++m_totals.wrong;
@@ -510,10 +499,10 @@ private:
     // without passing a result queue: each outstanding request that is free again has ended. One asked for with
     // plain settings should have ended by its time-out, and counts as hung.
     void abortAll() {
-        call(Path::Reset, {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)});
+        call(DriverPath::RequestReset, {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)});
         std::vector<int> hung;
         for (auto each = m_outstanding.begin(); each != m_outstanding.end();) {
-            const Component request = at(std::string(Path::Requests) + "/Entry " + std::to_string(each->first));
+            const Component request = at(std::string(DriverPath::Requests) + "/Entry " + std::to_string(each->first));
             if (request.find("State")->valueText() != "Idle") {
                 ++each;
                 continue;
@@ -564,7 +553,7 @@ private:
         while (asked < frames || !m_outstanding.empty()) {
             while (asked < frames) {
                 const Mark since = mark();
-                const int number = call(Path::Single, {ox::TaggedValue::ofInt(0)});
+                const int number = call(DriverPath::RequestSingle, {ox::TaggedValue::ofInt(0)});
                 if (number == kNoFreeRequest) {
                     break;
                 }
@@ -592,7 +581,8 @@ private:
 
     // Waits a little for a request to end and checks it; false when none did.
     bool waitOne(bool draining) {
-        const int number = call(Path::WaitFor, {ox::TaggedValue::ofInt(kWaitSlice_ms), ox::TaggedValue::ofInt(0)});
+        const int number =
+            call(DriverPath::RequestWaitFor, {ox::TaggedValue::ofInt(kWaitSlice_ms), ox::TaggedValue::ofInt(0)});
         if (number == kRequestWaitTimeout) {
             return false;
         }
@@ -606,7 +596,7 @@ private:
             report(m_serial, "request " + std::to_string(number) + " ended without being asked for");
             ++m_totals.wrong;
         }
-        const Component request = at(std::string(Path::Requests) + "/Entry " + std::to_string(number));
+        const Component request = at(std::string(DriverPath::Requests) + "/Entry " + std::to_string(number));
         const int result = static_cast<int>(request.find("Result")->readInt());
         if (found != m_outstanding.end()) {
             const Mark since = found->second;
@@ -626,7 +616,7 @@ private:
                 ++m_totals.lost;
             }
         }
-        call(Path::Unlock, {ox::TaggedValue::ofInt(number)});
+        call(DriverPath::RequestUnlock, {ox::TaggedValue::ofInt(number)});
         return true;
     }
 
@@ -681,7 +671,7 @@ private:
     std::map<std::string, std::string> settingTexts() const {
         std::map<std::string, std::string> texts;
         std::vector<Component> all;
-        collect(at(Path::Setting), all);
+        collect(at(DriverPath::BaseSetting), all);
         for (const Component& each : all) {
             std::string joined;
             for (const std::string& text : each.valueTexts()) {
@@ -703,7 +693,13 @@ private:
         const auto now = settingTexts();
         for (const auto& [name, text] : now) {
             if (m_openedWith[name] != text) {
-                report(m_serial, "  changed " + name + " = " + text + " (was " + m_openedWith[name] + ")");
+                report(m_serial, std::string("  changed ")
+                                     .append(name)
+                                     .append(" = ")
+                                     .append(text)
+                                     .append(" (was ")
+                                     .append(m_openedWith[name])
+                                     .append(")"));
             }
         }
     }
@@ -887,6 +883,7 @@ int run(double seconds, std::uint64_t seed) {
 
         std::atomic<bool> stop{false};
         std::vector<std::thread> threads;
+        threads.reserve(rigs.size());
         for (const auto& rig : rigs) {
             threads.emplace_back([&rig, &stop, &totals] {
                 try {

@@ -146,9 +146,9 @@ void suspendHandlers(CompHandle handle, bool suspend) {
 
 std::string_view signatureOf(std::string_view methodName) {
     const std::size_t at = methodName.rfind('@');
-    require(at != methodName.npos, PropError::InvalidParameterList);
+    require(at != std::string_view::npos, PropError::InvalidParameterList);
     const std::string_view letters = methodName.substr(at + 1);
-    require(letters.find_first_of("ipv") == 0 && letters.find_first_not_of("isp", 1) == letters.npos,
+    require(letters.find_first_of("ipv") == 0 && letters.find_first_not_of("isp", 1) == std::string_view::npos,
             PropError::InvalidParameterList);
     return letters;
 }

@@ -90,8 +90,8 @@ public:
     Component* nextSibling() const { return m_owner != nullptr ? m_owner->firstEntryFrom(index() + 1U) : nullptr; }
     std::uint16_t firstFreeIndex() const;
     // On a Failure the caller keeps the entry.
-    Component& insert(std::unique_ptr<Component>&& entry, std::uint16_t index);
-    void erase(Component& entry);
+    Component& insert(std::unique_ptr<Component>&& added, std::uint16_t index);
+    void erase(Component& erased);
     void becomeRoot() { m_handle = kRootHandle; }
 
     // Properties
@@ -153,8 +153,8 @@ private:
     void refreshUnwritten();
     std::int64_t bitsAt(std::size_t index) const;
 
-    Component& place(std::unique_ptr<Component>&& entry, std::size_t index);
-    void mirror(Component& entry);
+    Component& place(std::unique_ptr<Component>&& added, std::size_t index);
+    void mirror(Component& added);
     bool feeds(const Component& tree) const;
     void bequeath();
 

@@ -28,7 +28,7 @@ void requireAccess(bool succeeded) {
 // it is when a dot lies between two of its other characters.
 std::string Store::filePath() const {
     const std::size_t dot = m_name.find('.', m_name.find_first_not_of('.'));
-    const bool hasExtension = m_name.find_first_not_of('.', dot) != m_name.npos;
+    const bool hasExtension = m_name.find_first_not_of('.', dot) != std::string::npos;
     return os::nativePath(hasExtension ? m_name : m_name + ".xml");
 }
 

@@ -51,7 +51,7 @@ std::string convert(ValueType type, const Value& value, std::string_view options
     constexpr std::size_t kLongestOptions = 6;  // keeps the width within bounds
     require(options.size() <= kLongestOptions, PropError::InvalidInputParameter);
     const std::string head = "%" + std::string(options);
-    const auto isOneOf = [letter](std::string_view letters) { return letters.find(letter) != letters.npos; };
+    const auto isOneOf = [letter](std::string_view letters) { return letters.find(letter) != std::string_view::npos; };
 
     if (type == ValueType::Double && isOneOf("fFeEgG")) {
         return print(head + letter, value.asDouble());
@@ -130,13 +130,13 @@ std::string formatValue(ValueType type, const Value& value, std::string_view for
         return formatPlainly(type, value);
     }
     std::string text;
-    for (std::size_t percent = format.find('%'); percent != format.npos; percent = format.find('%')) {
+    for (std::size_t percent = format.find('%'); percent != std::string_view::npos; percent = format.find('%')) {
         text += format.substr(0, percent);
         format.remove_prefix(percent + 1);
         const std::size_t optionsEnd = format.find_first_not_of("-+ #.0123456789");
         // The type decides the size, so a size in the format is skipped.
         const std::size_t letter = format.find_first_not_of("hlzI6432", optionsEnd);
-        require(letter != format.npos, PropError::InvalidInputParameter);
+        require(letter != std::string_view::npos, PropError::InvalidInputParameter);
         text += format[letter] == '%' ? "%" : convert(type, value, format.substr(0, optionsEnd), format[letter]);
         format.remove_prefix(letter + 1);
     }

@@ -20,7 +20,7 @@ Value fromText(const Component& property, std::string_view text) {
     if (const auto number = parseNumber(property.valueType(), text)) {
         return *number;
     }
-    require(property.hasFlag(CompFlag::BitMask) && text.find('|') != text.npos, PropError::InvalidValue);
+    require(property.hasFlag(CompFlag::BitMask) && text.find('|') != std::string_view::npos, PropError::InvalidValue);
     Value combined;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find('|', start), text.size());

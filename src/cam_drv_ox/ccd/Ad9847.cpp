@@ -56,7 +56,6 @@ constexpr double kHighGainStep_dB = 0.0354;
 constexpr double kHighGainBias_dB = 0.04;
 constexpr std::uint32_t kMaxGainCode = 1023;
 constexpr int kMaxOffset = 256;
-constexpr std::uint32_t kEdgeSteps = 12;  // positions in a quadrant of the pixel period
 
 std::uint8_t reversed(std::uint8_t byte) {
     std::uint8_t result = 0;

@@ -24,7 +24,7 @@ struct CcdLimits {
 };
 
 // Gain, offset, exposure, line delay and the window, in this order.
-void addCcdLimits(CSensorInterface& services, const CcdLimits& limits);
+void addCcdLimits(CSensorInterface& services, const CcdLimits& ccd);
 
 struct CcdChoices {
     bool color;

@@ -535,8 +535,11 @@ int CSensorCCDBase::update_timing_par(double expose, int triggerMode, int left, 
     const bool longExposure = truncated(expose) > kLongExposure_us;
     if (longExposure) {
         constexpr int kLongLines = 2000;
-        longBlock[CcdField::Long] = m_style.fractionalExposure ? truncated(expose / 2000.0 / clk)
-                                                               : truncated((truncated(expose) / kLongLines) / clk);
+        longBlock[CcdField::Long] =
+            m_style.fractionalExposure
+                ? truncated(expose / 2000.0 / clk)
+                // whole microseconds a line, as the board counts them
+                : truncated((truncated(expose) / kLongLines) / clk);  // NOLINT(bugprone-integer-division)
         const double htimeLong = clk * (block_clocks(longBlock) - (longBlock[CcdField::Unemitted] + 1));
         lines = linesIn(expose, htimeLong);
         remainderClocks = 0;

@@ -119,14 +119,21 @@ protected:
 
     CSensorCCDBase(CSensorInterface* services, const CcdStyle& style);
 
-    // A format that begins with "%s" gets the origin first.
+    // A format that begins with "%s" gets the origin first. The formats are the driver's own texts.
     template <class... Values>
     void log_as(SensorLogLevel level, const char* format, const char* origin, Values... values) const {
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
         if (std::strncmp(format, "%s", 2) == 0) {
             m_services.log_message(level, format, origin, values...);
         } else {
             m_services.log_message(level, format, values...);
         }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     }
 
     // Loads the FPGA, finds the CCD, and starts it; 0, -3 for a CCD that the driver does not know, or the result of
@@ -134,11 +141,15 @@ protected:
     int sensor_init(SensorColorMode colorMode) final;
     virtual std::span<const CcdType> ccd_types() const = 0;
     // After the type is chosen and its blocks copied; a negative result rejects the CCD.
-    virtual int prepare_type() { return 0; }
+    virtual int prepare_type() {
+        return 0;
+    }
     // The last step of sensor_init, once the FPGA has answered.
     virtual void start_ccd() = 0;
 
-    const CcdType* ccd_type() const { return m_type; }
+    const CcdType* ccd_type() const {
+        return m_type;
+    }
 
     // 0 on success, -1 for a trigger mode beyond 0 ... 6 or a program that does not fit.
     int update_timing_par(double expose, int triggerMode, int left, int top, int width, int height);
@@ -173,7 +184,9 @@ protected:
                      std::uint32_t last, int extra, const CcdBlock& block, int scale, bool useOverride);
     void ccd_add_transfer(std::uint32_t all, bool doubleTransfer, int remainderClocks, int divisor);
     void ccd_add_jump(int index);
-    int ccd_lrf_fits() const { return ccdlrf_cursor() < kTimingTableWords ? 0 : -1; }
+    int ccd_lrf_fits() const {
+        return ccdlrf_cursor() < kTimingTableWords ? 0 : -1;
+    }
 
     static int block_clocks(const CcdBlock& block);
 

@@ -340,6 +340,14 @@ void HRTC::UpdateAllProgs() {
     }
 }
 
+void HRTC::ShowProgramState(CCompAccess method, const std::string& text, const char* origin) const {
+    try {
+        method[Ctrl::ProgramState].propWriteS(text);
+    } catch (const Eox& error) {
+        logError(m_log, "%s: ERROR!!! An exception occurred: %s(%d)\n", origin, error.what(), error.getErrorCode());
+    }
+}
+
 int HRTC::Load(const MethodCall& call) {
     static constexpr const char* kOrigin = "ox::HRTC::Load";
     const CCompAccess controller = call.self.compGetParam3();
@@ -360,11 +368,7 @@ int HRTC::Load(const MethodCall& call) {
         text = "Error while loading RTCProg from " + name + ": " + error.getErrorString();
         result = error.getErrorCode();
     }
-    try {
-        call.self[Ctrl::ProgramState].propWriteS(text);
-    } catch (const Eox& error) {
-        logError(m_log, "%s: ERROR!!! An exception occurred: %s(%d)\n", kOrigin, error.what(), error.getErrorCode());
-    }
+    ShowProgramState(call.self, text, kOrigin);
     return result;
 }
 
@@ -386,11 +390,7 @@ int HRTC::Save(const MethodCall& call) {
         text = "Error " + error.getErrorString() + " when save RTCProg to " + name;
         result = error.getErrorCode();
     }
-    try {
-        call.self[Ctrl::ProgramState].propWriteS(text);
-    } catch (const Eox& error) {
-        logError(m_log, "%s: ERROR!!! An exception occurred: %s(%d)\n", kOrigin, error.what(), error.getErrorCode());
-    }
+    ShowProgramState(call.self, text, kOrigin);
     return result;
 }
 

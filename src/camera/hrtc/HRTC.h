@@ -108,6 +108,8 @@ protected:
     virtual int GetDefaultProgramSize() const { return 5; }
     virtual int GetProgramCount() const = 0;
     virtual int GetMaxProgramSize() const = 0;
+    // Shows the outcome of a load or a save in the "ProgramState" beside `method`; a failure to is only logged.
+    void ShowProgramState(CCompAccess method, const std::string& text, const char* origin) const;
 
     int upload(int program, std::span<const std::uint32_t> words) const;
 

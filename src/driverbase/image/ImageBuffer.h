@@ -87,16 +87,16 @@ public:
     void SetChannelBitDepth(int value, int channel);
     void SetChannelOffset(int value, int channel);
 
-    bool IsDirty(ImageEntry entry) const;
-    void MarkDirty(ImageEntry entry);
+    bool IsDirty(ImageEntry position) const;
+    void MarkDirty(ImageEntry position);
     void ClearDirty() { m_dirtyMask = 0; }
 
 private:
     using PerChannel = std::array<int, kMaxChannels>;
 
     template <class T>
-    void set(T& kept, const T& value, ImageEntry entry);
-    void setChannelValue(PerChannel& kept, int value, int channel, ImageEntry entry);
+    void set(T& kept, const T& value, ImageEntry position);
+    void setChannelValue(PerChannel& kept, int value, int channel, ImageEntry position);
     void MarkChannelDataDirty();
     // An application may have written "Data" and "Size" while it configured the request; the kept values
     // follow what it wrote, so that the next change is compared with what is really published.

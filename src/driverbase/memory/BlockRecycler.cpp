@@ -15,11 +15,12 @@ std::uint8_t* BlockRecycler::allocateZeroed(std::uint64_t size) {
     if (size == 0 || size > std::numeric_limits<std::size_t>::max()) {
         return nullptr;
     }
-    return static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));
+    // Blocks go out by address and come back through release().
+    return static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));  // NOLINT(*-no-malloc)
 }
 
 void BlockRecycler::release(std::uint8_t* block) {
-    std::free(block);
+    std::free(block);  // NOLINT(*-no-malloc)
 }
 
 std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity) {

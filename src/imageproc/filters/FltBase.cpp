@@ -86,7 +86,7 @@ void CFltBase::RegisterInputFormat(TImageBufferPixelFormat format) {
     m_formatsByClass[classOf(format)].push_back(format);
 }
 
-void CFltBase::RegisterInputFormats(std::initializer_list<TImageBufferPixelFormat> formats) {
+void CFltBase::RegisterInputFormats(std::span<const TImageBufferPixelFormat> formats) {
     for (const TImageBufferPixelFormat format : formats) {
         RegisterInputFormat(format);
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,33 @@ namespace ox {
 
 class CDriver;
 class CProcHead;
+
+// Every layout whose pixels lie whole in their bytes, in the order of preference of a filter that moves or paints
+// pixels without reading their values (mirror, watermark). Packed mono layouts share bytes between pixels.
+inline constexpr TImageBufferPixelFormat kWholePixelFormats[] = {
+    ibpfMono8,
+    ibpfMono10,
+    ibpfMono12,
+    ibpfMono14,
+    ibpfMono16,
+    ibpfBGR888Packed,
+    ibpfRGB888Packed,
+    ibpfRGB101010Packed,
+    ibpfRGB121212Packed,
+    ibpfRGB141414Packed,
+    ibpfRGB161616Packed,
+    ibpfRGBx888Packed,
+    ibpfRGBx888Planar,
+    ibpfYUV422Packed,
+    ibpfYUV422_10Packed,
+    ibpfYUV422_UYVYPacked,
+    ibpfYUV422_UYVY_10Packed,
+    ibpfYUV444_UYVPacked,
+    ibpfYUV444_UYV_10Packed,
+    ibpfYUV444Packed,
+    ibpfYUV444_10Packed,
+    ibpfYUV422Planar,
+};
 
 // Throws EImageProcessing unless the primitive has succeeded. `where` is the qualified name of its caller.
 void CheckPrimitive(prim::Status status, const char* where, const char* primitive);
@@ -58,7 +86,10 @@ protected:
 
     // Within a class of formats, those registered first are preferred.
     void RegisterInputFormat(TImageBufferPixelFormat format);
-    void RegisterInputFormats(std::initializer_list<TImageBufferPixelFormat> formats);
+    void RegisterInputFormats(std::span<const TImageBufferPixelFormat> formats);
+    void RegisterInputFormats(std::initializer_list<TImageBufferPixelFormat> formats) {
+        RegisterInputFormats(std::span(formats.begin(), formats.size()));
+    }
 
     // Throws EInvalidInputFormat for no image and, after releasing its buffer, for one that is not accepted.
     void ValidateInputLayout(CImageLayout2D* image) const;

@@ -23,28 +23,7 @@ struct CFltWatermark::Route {
 };
 
 CFltWatermark::CFltWatermark() : CFltBase("Watermark", false) {
-    RegisterInputFormats({ibpfMono8,
-                          ibpfMono10,
-                          ibpfMono12,
-                          ibpfMono14,
-                          ibpfMono16,
-                          ibpfBGR888Packed,
-                          ibpfRGB888Packed,
-                          ibpfRGB101010Packed,
-                          ibpfRGB121212Packed,
-                          ibpfRGB141414Packed,
-                          ibpfRGB161616Packed,
-                          ibpfRGBx888Packed,
-                          ibpfRGBx888Planar,
-                          ibpfYUV422Packed,
-                          ibpfYUV422_10Packed,
-                          ibpfYUV422_UYVYPacked,
-                          ibpfYUV422_UYVY_10Packed,
-                          ibpfYUV444_UYVPacked,
-                          ibpfYUV444_UYV_10Packed,
-                          ibpfYUV444Packed,
-                          ibpfYUV444_10Packed,
-                          ibpfYUV422Planar});
+    RegisterInputFormats(kWholePixelFormats);
 }
 
 void CFltWatermark::SetChannelValues(std::span<const int> values) {

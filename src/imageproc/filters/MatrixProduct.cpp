@@ -11,8 +11,9 @@ namespace {
 constexpr int kPlainLoopLimit = 1024;
 
 // Rows of another matrix, from a row and a column on; owns no elements.
-std::vector<double*> SubMatrixView(int rows, const Matrix2D source, int firstRow, int firstCol) {
-    std::vector<double*> view(static_cast<std::size_t>(rows));
+template <class Element>
+std::vector<Element*> SubMatrixView(int rows, Element* const* source, int firstRow, int firstCol) {
+    std::vector<Element*> view(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         view[static_cast<std::size_t>(i)] = source[firstRow + i] + firstCol;
     }
@@ -35,7 +36,7 @@ struct Temporary {
     Matrix2D matrix;
 };
 
-void AddMatrices(Matrix2D out, int rows, int cols, const Matrix2D x, const Matrix2D y) {
+void AddMatrices(Matrix2D out, int rows, int cols, ConstMatrix2D x, ConstMatrix2D y) {
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             out[i][j] = x[i][j] + y[i][j];
@@ -43,7 +44,7 @@ void AddMatrices(Matrix2D out, int rows, int cols, const Matrix2D x, const Matri
     }
 }
 
-void SubtractMatrices(Matrix2D out, int rows, int cols, const Matrix2D x, const Matrix2D y) {
+void SubtractMatrices(Matrix2D out, int rows, int cols, ConstMatrix2D x, ConstMatrix2D y) {
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             out[i][j] = x[i][j] - y[i][j];
@@ -75,7 +76,7 @@ void FreeMatrix2D(Matrix2D matrix) {
     std::unique_ptr<double*[]>(matrix).reset();
 }
 
-void MultiplyMatrices(int rows, int cols, int inner, const Matrix2D a, const Matrix2D b, Matrix2D c) {
+void MultiplyMatrices(int rows, int cols, int inner, ConstMatrix2D a, ConstMatrix2D b, Matrix2D c) {
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             c[i][j] = 0.0;
@@ -85,7 +86,7 @@ void MultiplyMatrices(int rows, int cols, int inner, const Matrix2D a, const Mat
 }
 
 void MultiplyAccumulateBlock(int rowFrom, int rowTo, int colFrom, int colTo, int innerFrom, int innerTo,
-                             const Matrix2D a, const Matrix2D b, Matrix2D c) {
+                             ConstMatrix2D a, ConstMatrix2D b, Matrix2D c) {
     for (int i = rowFrom; i < rowTo; ++i) {
         for (int j = colFrom; j < colTo; ++j) {
             for (int k = innerFrom; k < innerTo; ++k) {
@@ -96,7 +97,7 @@ void MultiplyAccumulateBlock(int rowFrom, int rowTo, int colFrom, int colTo, int
 }
 
 void MultiplyMatricesRecursive(int rowFrom, int rowTo, int colFrom, int colTo, int innerFrom, int innerTo,
-                               const Matrix2D a, const Matrix2D b, Matrix2D c) {
+                               ConstMatrix2D a, ConstMatrix2D b, Matrix2D c) {
     const int n = rowTo - rowFrom;
     const int m = colTo - colFrom;
     const int p = innerTo - innerFrom;
@@ -129,7 +130,7 @@ void MultiplyMatricesRecursive(int rowFrom, int rowTo, int colFrom, int colTo, i
     SubtractMatrices(bDiff2.matrix, hk, hc, b21.data(), b11.data());
 
     const Temporary m1(hr, hc), m2(hr, hc), m3(hr, hc), m4(hr, hc), m5(hr, hc), m6(hr, hc), m7(hr, hc);
-    const auto product = [&](const Matrix2D left, const Matrix2D right, const Temporary& into) {
+    const auto product = [&](ConstMatrix2D left, ConstMatrix2D right, const Temporary& into) {
         MultiplyMatricesRecursive(0, hr, 0, hc, 0, hk, left, right, into.matrix);
     };
     product(aSum1.matrix, bSum1.matrix, m1);

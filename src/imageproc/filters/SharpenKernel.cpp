@@ -34,7 +34,8 @@ prim::Status sharpen3x3(prim::ImageView<const std::uint8_t> src, prim::ImageView
     std::memcpy(dst.row(height - 1), src.row(height - 1), rowBytes);
     for (int y = 1; y < height - 1; ++y) {
         std::memcpy(dst.row(y), src.row(y), Channels);
-        std::memcpy(dst.row(y) + (width - 1) * Channels, src.row(y) + (width - 1) * Channels, Channels);
+        std::memcpy(dst.row(y) + std::ptrdiff_t{width - 1} * Channels,
+                    src.row(y) + std::ptrdiff_t{width - 1} * Channels, Channels);
     }
     return prim::Status::Ok;
 }

@@ -273,7 +273,7 @@ void BayerConverterHandle::convertAdaptiveEdgeSensing(const TIMAGE& src, const T
     // The region starts originX samples into its row, whatever their size.
     const std::uint8_t* start = imageRowAddress(src, c.originY) + std::ptrdiff_t{c.originX} * src.bytesPerPixel;
     std::uint8_t* blue = dst.pData;
-    const std::uint32_t s = src.bytesPerPixel;
+    const std::size_t s = src.bytesPerPixel;
     adaptiveBayerToRGB_edgeSensing(start, r.srcPitch, src.bitsPerPixel, r.parity, blue + 2 * s, blue + s, blue,
                                    dst.pitch, dst.bytesPerPixel, static_cast<std::uint32_t>(r.width),
                                    static_cast<std::uint32_t>(r.height));

@@ -54,7 +54,7 @@ void averageLinesContiguous8(const std::uint8_t* a, const std::uint8_t* b, std::
 
 void interpolateOddRows8(std::uint8_t* image, int width, int height) {
     for (int k = 0; k < height / 2 - 3; ++k) {
-        const std::uint8_t* above = image + std::ptrdiff_t{2 * k} * width;
+        const std::uint8_t* above = image + 2 * std::ptrdiff_t{k} * width;
         averageLinesContiguous8(above, above + 2 * std::ptrdiff_t{width}, image + std::ptrdiff_t{2 * k + 1} * width,
                                 width);
     }

@@ -98,9 +98,9 @@ void swapWordPairs16(std::uint8_t* image, int pitch, int groupsPerRow, int rows)
         std::uint8_t* row = image + std::ptrdiff_t{y} * pitch;
         for (int g = 0; g < groupsPerRow; ++g) {
             std::uint16_t words[2];
-            std::memcpy(words, row + 4 * g, 4);
+            std::memcpy(words, row + 4 * std::ptrdiff_t{g}, 4);
             std::swap(words[0], words[1]);
-            std::memcpy(row + 4 * g, words, 4);
+            std::memcpy(row + 4 * std::ptrdiff_t{g}, words, 4);
         }
     }
 }
@@ -110,11 +110,11 @@ void reorderChannels16_C4(std::uint8_t* image, int pitch, int groupsPerRow, int 
         std::uint8_t* row = image + std::ptrdiff_t{y} * pitch;
         for (int g = 0; g < groupsPerRow; ++g) {
             std::uint16_t in[4], out[4];
-            std::memcpy(in, row + 8 * g, 8);
+            std::memcpy(in, row + 8 * std::ptrdiff_t{g}, 8);
             for (int i = 0; i < 4; ++i) {
                 out[i] = in[order[i] & 3];
             }
-            std::memcpy(row + 8 * g, out, 8);
+            std::memcpy(row + 8 * std::ptrdiff_t{g}, out, 8);
         }
     }
 }

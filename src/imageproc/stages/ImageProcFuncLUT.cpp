@@ -27,8 +27,8 @@ std::string lutDescription(int lut) {
     static const char* const kTargets[CPrepareMsg::LUT_COUNT] = {
         "GREY channel for MONO images or the GREEN channel of the RED-GREEN lines for bayer images",
         "RED channel for RGB or bayer images or the Y channel for YUV images",
-        "GREEN channel for RGB images, the U channel for YUV images or the GREEN channel of the BLUE-GREEN lines for "
-        "bayer images",
+        ("GREEN channel for RGB images, the U channel for YUV images or the GREEN channel of the BLUE-GREEN lines for "
+         "bayer images"),
         "BLUE channel for RGB or bayer images or the V channel for YUV images",
     };
     return std::string("This LUT will be applied to the ") + kTargets[lut];
