@@ -2,8 +2,34 @@
 
 #include "simulator/optics/Chart.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 namespace ox::sim {
 namespace {
+
+// Cameras whose arrays are alike see one chart, kept while any of them uses it. It is drawn outside the lock, so
+// that cameras never wait for each other on the way of a frame; two that draw the same chart at once keep either.
+std::shared_ptr<const Scene> sharedChart(Size array, bool mosaic) {
+    static std::mutex guard;
+    static std::map<std::tuple<int, int, bool>, std::weak_ptr<const Scene>> charts;
+    const std::tuple key{array.width, array.height, mosaic};
+    {
+        const std::lock_guard lock(guard);
+        if (std::shared_ptr<const Scene> chart = charts[key].lock()) {
+            return chart;
+        }
+    }
+    auto drawn = std::make_shared<const Scene>(drawChart(array, mosaic));
+    const std::lock_guard lock(guard);
+    std::weak_ptr<const Scene>& slot = charts[key];
+    if (std::shared_ptr<const Scene> chart = slot.lock()) {
+        return chart;
+    }
+    slot = drawn;
+    return drawn;
+}
 
 // The FPGA makes these itself, so only the frame's size matters to them.
 Picture testPicture(const Shot& shot, const Readout& readout) {
@@ -48,7 +74,7 @@ Picture Stage::compose(const Shot& shot, const Readout& readout) {
 
 const std::shared_ptr<const Scene>& Stage::chart(const Shot& shot) {
     if (!m_chart || Size{m_chart->width, m_chart->height} != shot.array || m_chartIsMosaic != shot.mosaic) {
-        m_chart = std::make_shared<const Scene>(drawChart(shot.array, shot.mosaic));
+        m_chart = sharedChart(shot.array, shot.mosaic);
         m_chartIsMosaic = shot.mosaic;
     }
     return m_chart;

@@ -15,6 +15,9 @@ struct BufferOptions {
     int headerSize = 0;
     int footerSize = 0;
     bool lock = true;
+    // Heap memory that the buffer gives back waits for this layout's next image: for the image that a request
+    // captures into, cycle after cycle.
+    bool keepForLayout = false;
 };
 
 inline constexpr BufferOptions kKeptBuffer{.autoDelete = false, .lock = false};

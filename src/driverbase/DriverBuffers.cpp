@@ -19,6 +19,9 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         if (options.lock) {
             buffer->Lock();
         }
+        if (options.keepForLayout) {
+            buffer->ReserveForHome();
+        }
         buffer->SetHeaderSize(options.headerSize);
         try {
             replaced = resize();
@@ -35,6 +38,9 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         }
         if (options.lock) {
             created->Lock();
+        }
+        if (options.keepForLayout) {
+            created->ReserveForHome();
         }
         created->SetHeaderSize(options.headerSize);
         resize();

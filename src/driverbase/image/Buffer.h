@@ -44,6 +44,11 @@ public:
     bool EnsureCapacity(std::uint64_t size);
     void FreeMemory();
 
+    // The layout that the buffer belongs to. After ReserveForHome, heap memory that the buffer gives back waits
+    // for that layout's next image.
+    void SetHome(const void* home) { m_home = home; }
+    void ReserveForHome() { m_reservedForHome = true; }
+
     // One request at a time may hold the buffer.
     void Lock();
     // True when this was the last lock of an auto-delete buffer: its owner then destroys it.
@@ -60,6 +65,10 @@ protected:
     // The data pointer minus alignmentOffset becomes a multiple of alignment.
     CBuffer(int alignment, bool autoDelete, int alignmentOffset);
 
+    const void* home() const { return m_home; }
+    // Whom memory given back now is kept for: the home after ReserveForHome, else nobody.
+    const void* reservedFor() const { return m_reservedForHome ? m_home : nullptr; }
+
 private:
     // A negative header size counts as none.
     int headerBytes() const { return m_headerSize > 0 ? m_headerSize : 0; }
@@ -75,6 +84,8 @@ private:
     int m_alignment = 0;
     const int m_alignmentOffset;
     int m_Cnt = 0;
+    const void* m_home = nullptr;
+    bool m_reservedForHome = false;
 };
 
 // Heap memory: zeroed when new, and with a recycler possibly the block of an earlier image.

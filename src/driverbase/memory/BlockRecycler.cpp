@@ -3,11 +3,20 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/os/Pages.h"
+
 namespace ox {
+namespace {
+
+// From this size on a block is mapped pages: the C library keeps freed heap memory for its own reuse, which would
+// leave the images of a closed camera resident, and it clears reused memory where fresh pages come zeroed.
+constexpr std::uint64_t kPagedFrom = std::uint64_t{1} << 20;
+
+}  // namespace
 
 BlockRecycler::~BlockRecycler() {
     for (const Block& block : m_blocks) {
-        release(block.memory);
+        release(block.memory, block.capacity);
     }
 }
 
@@ -15,33 +24,29 @@ std::uint8_t* BlockRecycler::allocateZeroed(std::uint64_t size) {
     if (size == 0 || size > std::numeric_limits<std::size_t>::max()) {
         return nullptr;
     }
+    if (size >= kPagedFrom) {
+        return static_cast<std::uint8_t*>(os::mapPages(static_cast<std::size_t>(size)));
+    }
     return static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));
 }
 
-void BlockRecycler::release(std::uint8_t* block) {
-    std::free(block);
+void BlockRecycler::release(std::uint8_t* block, std::uint64_t size) {
+    if (size >= kPagedFrom) {
+        os::unmapPages(block, static_cast<std::size_t>(size));
+    } else {
+        std::free(block);
+    }
 }
 
-std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity) {
+std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, const void* home) {
     capacity = 0;
     if (size == 0) {
         return nullptr;
     }
     {
         const std::lock_guard lock(m_guard);
-        auto best = m_blocks.end();
-        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-            if (it->capacity >= size && it->capacity / 2 <= size &&
-                (best == m_blocks.end() || it->capacity < best->capacity)) {
-                best = it;
-            }
-        }
-        if (best != m_blocks.end()) {
-            const Block block = *best;
-            m_blocks.erase(best);
-            m_keptBytes -= block.capacity;
-            capacity = block.capacity;
-            return block.memory;
+        if (std::uint8_t* memory = takeLocked(size, capacity, home)) {
+            return memory;
         }
     }
     std::uint8_t* memory = allocateZeroed(size);
@@ -51,23 +56,47 @@ std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity) {
     return memory;
 }
 
-void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity) {
+std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* home) {
+    auto chosen = m_blocks.end();
+    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+        if (home != nullptr && it->home == home) {
+            if (fits(*it, size)) {
+                chosen = it;
+                break;
+            }
+            it->home = nullptr;  // its layout now holds images of another size
+        }
+        if (it->home == nullptr && fits(*it, size) && (chosen == m_blocks.end() || it->capacity < chosen->capacity)) {
+            chosen = it;
+        }
+    }
+    if (chosen == m_blocks.end()) {
+        return nullptr;
+    }
+    const Block block = *chosen;
+    m_blocks.erase(chosen);
+    m_keptBytes -= block.capacity;
+    capacity = block.capacity;
+    return block.memory;
+}
+
+void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void* home) {
     if (block == nullptr) {
         return;
     }
     if (capacity > m_maxBytes || m_maxBlocks == 0) {
-        release(block);
+        release(block, capacity);
         return;
     }
     const std::lock_guard lock(m_guard);
-    m_blocks.push_back({block, capacity});
+    m_blocks.push_back({block, capacity, home});
     m_keptBytes += capacity;
     trimLocked();
 }
 
 void BlockRecycler::trimLocked() {
     while (m_keptBytes > m_maxBytes || m_blocks.size() > m_maxBlocks) {
-        release(m_blocks.front().memory);
+        release(m_blocks.front().memory, m_blocks.front().capacity);
         m_keptBytes -= m_blocks.front().capacity;
         m_blocks.pop_front();
     }

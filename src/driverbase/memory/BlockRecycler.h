@@ -3,6 +3,11 @@
 //
 // A block is zeroed once, when it comes from the heap; after that it only ever holds images of this
 // driver. What is kept is bounded in bytes and in blocks, the oldest going first.
+//
+// A block may be given back for a home, the layout of a request's delivered image: it then waits for that
+// layout's next image and serves no other. Each request so keeps the memory of its image from one capture to
+// the next, and a frame never finds the blocks taken that it needs, however the application's pace varies;
+// images that live only inside the chain share the blocks given back without a home.
 #pragma once
 
 #include <cstddef>
@@ -23,24 +28,32 @@ public:
     BlockRecycler& operator=(const BlockRecycler&) = delete;
     ~BlockRecycler();
 
-    // A block of at least size bytes, at most twice that, or null when the heap is exhausted.
-    // capacity receives the block's size, 0 with null.
-    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity);
-    // Takes the block back; it is kept or freed.
-    void give(std::uint8_t* block, std::uint64_t capacity);
+    // A block of at least size bytes, at most twice that, or null when the heap is exhausted: the one kept for
+    // home if it fits, else one kept without a home. A block kept for home that no longer fits is shared from
+    // then on. capacity receives the block's size, 0 with null.
+    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* home = nullptr);
+    // Takes the block back; it is kept, for home if that is not null, or freed.
+    void give(std::uint8_t* block, std::uint64_t capacity, const void* home = nullptr);
 
     std::uint64_t keptBytes() const;
     std::size_t keptBlocks() const;
 
-    // Zeroed heap memory, and its release. Null for size 0 or when the heap is exhausted.
+    // Zeroed heap memory, and its release with the size it was allocated with. Null for size 0 or when the heap
+    // is exhausted. Blocks of an image's size are mapped pages, which the system takes back on release.
     static std::uint8_t* allocateZeroed(std::uint64_t size);
-    static void release(std::uint8_t* block);
+    static void release(std::uint8_t* block, std::uint64_t size);
 
 private:
     struct Block {
         std::uint8_t* memory;
         std::uint64_t capacity;
+        const void* home;  // null when any image may have it
     };
+
+    static bool fits(const Block& block, std::uint64_t size) {
+        return block.capacity >= size && block.capacity / 2 <= size;
+    }
+    std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* home);
 
     void trimLocked();
 
