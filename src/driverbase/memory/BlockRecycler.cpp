@@ -98,7 +98,7 @@ void BlockRecycler::trimLocked() {
     while (m_keptBytes > m_maxBytes || m_blocks.size() > m_maxBlocks) {
         release(m_blocks.front().memory, m_blocks.front().capacity);
         m_keptBytes -= m_blocks.front().capacity;
-        m_blocks.pop_front();
+        m_blocks.erase(m_blocks.begin());
     }
 }
 

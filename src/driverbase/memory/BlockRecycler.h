@@ -10,10 +10,11 @@
 // images that live only inside the chain share the blocks given back without a home.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace ox {
 
@@ -23,7 +24,9 @@ public:
     static constexpr std::size_t kDefaultMaxBlocks = 16;
 
     explicit BlockRecycler(std::uint64_t maxBytes = kDefaultMaxBytes, std::size_t maxBlocks = kDefaultMaxBlocks)
-        : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {}
+        : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {
+        m_blocks.reserve(std::min<std::size_t>(maxBlocks, kDefaultMaxBlocks) + 1);
+    }
     BlockRecycler(const BlockRecycler&) = delete;
     BlockRecycler& operator=(const BlockRecycler&) = delete;
     ~BlockRecycler();
@@ -60,7 +63,7 @@ private:
     const std::uint64_t m_maxBytes;
     const std::size_t m_maxBlocks;
     mutable std::mutex m_guard;
-    std::deque<Block> m_blocks;  // oldest first
+    std::vector<Block> m_blocks;  // oldest first; room for the usual bound is kept, so giving back allocates nothing
     std::uint64_t m_keptBytes = 0;
 };
 
