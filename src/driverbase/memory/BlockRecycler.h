@@ -21,7 +21,9 @@ namespace ox {
 class BlockRecycler {
 public:
     static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{256} << 20;
-    static constexpr std::size_t kDefaultMaxBlocks = 16;
+    // Enough for the capture and the delivered image of every request at a generous request count, and the
+    // images inside the chain: the byte bound is the one that limits.
+    static constexpr std::size_t kDefaultMaxBlocks = 64;
 
     explicit BlockRecycler(std::uint64_t maxBytes = kDefaultMaxBytes, std::size_t maxBlocks = kDefaultMaxBlocks)
         : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {
