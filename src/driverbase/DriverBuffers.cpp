@@ -5,6 +5,18 @@
 #include "foundation/LogMsgWriter.h"
 
 namespace ox {
+namespace {
+
+void keepFor(CBuffer& buffer, const BufferOptions& options) {
+    if (options.owner != nullptr) {
+        buffer.SetOwner(options.owner);
+    }
+    if (options.keepForOwner) {
+        buffer.ReserveForOwner();
+    }
+}
+
+}  // namespace
 
 template <class Resize>
 bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options, Resize resize) {
@@ -19,9 +31,7 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         if (options.lock) {
             buffer->Lock();
         }
-        if (options.keepForLayout) {
-            buffer->ReserveForHome();
-        }
+        keepFor(*buffer, options);
         buffer->SetHeaderSize(options.headerSize);
         try {
             replaced = resize();
@@ -39,9 +49,7 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         if (options.lock) {
             created->Lock();
         }
-        if (options.keepForLayout) {
-            created->ReserveForHome();
-        }
+        keepFor(*created, options);
         created->SetHeaderSize(options.headerSize);
         resize();
         try {
@@ -88,6 +96,7 @@ void CDriver::InstallBuffer(CProcHead* request, CImageLayout2D*& layout, TImageB
     }
     BufferOptions locked = options;
     locked.lock = true;
+    locked.owner = request;
     if (layout != nullptr) {
         request->AddInstalledLayout(layout);
     }

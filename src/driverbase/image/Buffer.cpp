@@ -148,7 +148,7 @@ CPoolBuffer::~CPoolBuffer() {
 
 std::uint8_t* CPoolBuffer::DoAlloc(std::uint64_t size, std::uint64_t& capacity) {
     if (m_recycler != nullptr) {
-        return m_recycler->take(size, capacity, home());
+        return m_recycler->take(size, capacity, owner());
     }
     std::uint8_t* memory = BlockRecycler::allocateZeroed(size);
     capacity = memory != nullptr ? size : 0;

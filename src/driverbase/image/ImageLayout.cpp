@@ -165,9 +165,6 @@ bool CImageLayout::AttachBuffer(std::unique_ptr<CBuffer> buffer) {
         os::reportAssertion("A buffer is attached to a layout that already has one");
     }
     m_buffer = std::move(buffer);
-    if (m_buffer != nullptr) {
-        m_buffer->SetHome(this);
-    }
     return m_buffer != nullptr && growBuffer();
 }
 
@@ -179,7 +176,7 @@ void CImageLayout::UnlockBuffer() {
 
 void CImageLayout::UnlockDeliveredBuffer() {
     if (m_buffer != nullptr && m_buffer->IsLocked() && m_buffer->Unlock()) {
-        m_buffer->ReserveForHome();
+        m_buffer->ReserveForOwner();
         m_buffer.reset();
     }
 }

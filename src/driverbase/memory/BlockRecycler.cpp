@@ -1,5 +1,6 @@
 #include "driverbase/memory/BlockRecycler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -38,14 +39,14 @@ void BlockRecycler::release(std::uint8_t* block, std::uint64_t size) {
     }
 }
 
-std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, const void* home) {
+std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
     capacity = 0;
     if (size == 0) {
         return nullptr;
     }
     {
         const std::lock_guard lock(m_guard);
-        if (std::uint8_t* memory = takeLocked(size, capacity, home)) {
+        if (std::uint8_t* memory = takeLocked(size, capacity, owner)) {
             return memory;
         }
     }
@@ -56,17 +57,20 @@ std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, c
     return memory;
 }
 
-std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* home) {
+std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
     auto chosen = m_blocks.end();
     for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-        if (home != nullptr && it->home == home) {
-            if (fits(*it, size)) {
+        if (owner != nullptr && it->owner == owner) {
+            if (it->capacity >= size && it->capacity / kOwnSpan <= size) {
                 chosen = it;
                 break;
             }
-            it->home = nullptr;  // its layout now holds images of another size
+            if (it->capacity < size) {
+                continue;  // kept for the owner's larger images
+            }
+            it->owner = nullptr;  // the owner's images have become much smaller
         }
-        if (it->home == nullptr && fits(*it, size) && (chosen == m_blocks.end() || it->capacity < chosen->capacity)) {
+        if (it->owner == nullptr && fits(*it, size) && (chosen == m_blocks.end() || it->capacity < chosen->capacity)) {
             chosen = it;
         }
     }
@@ -80,7 +84,7 @@ std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capac
     return block.memory;
 }
 
-void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void* home) {
+void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void* owner) {
     if (block == nullptr) {
         return;
     }
@@ -89,7 +93,19 @@ void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void
         return;
     }
     const std::lock_guard lock(m_guard);
-    m_blocks.push_back({block, capacity, home});
+    if (owner != nullptr) {
+        const auto kept = std::ranges::find(m_blocks, owner, &Block::owner);
+        if (kept != m_blocks.end() && kept->capacity >= capacity) {
+            release(block, capacity);
+            return;
+        }
+        if (kept != m_blocks.end()) {
+            release(kept->memory, kept->capacity);
+            m_keptBytes -= kept->capacity;
+            m_blocks.erase(kept);
+        }
+    }
+    m_blocks.push_back({block, capacity, owner});
     m_keptBytes += capacity;
     trimLocked();
 }

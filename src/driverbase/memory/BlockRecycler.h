@@ -4,10 +4,11 @@
 // A block is zeroed once, when it comes from the heap; after that it only ever holds images of this
 // driver. What is kept is bounded in bytes and in blocks, the oldest going first.
 //
-// A block may be given back for a home, the layout of a request's delivered image: it then waits for that
-// layout's next image and serves no other. Each request so keeps the memory of its image from one capture to
-// the next, and a frame never finds the blocks taken that it needs, however the application's pace varies;
-// images that live only inside the chain share the blocks given back without a home.
+// A block may be given back for an owner, a request: it then waits for that request's next image and serves no
+// other. A request's capture and its delivered image never live at once, so one block serves both, from one
+// capture to the next, and a frame never finds the blocks taken that it needs, however the application's pace
+// varies. An owner keeps one block, the larger; images that live only inside the chain share the blocks given
+// back without an owner.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,9 @@ public:
     // Enough for the capture and the delivered image of every request at a generous request count, and the
     // images inside the chain: the byte bound is the one that limits.
     static constexpr std::size_t kDefaultMaxBlocks = 64;
+    // A request's capture and delivered image differ by up to this factor: a raw mosaic and its colour image of
+    // four bytes for each pixel.
+    static constexpr std::uint64_t kOwnSpan = 4;
 
     explicit BlockRecycler(std::uint64_t maxBytes = kDefaultMaxBytes, std::size_t maxBlocks = kDefaultMaxBlocks)
         : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {
@@ -33,12 +37,14 @@ public:
     BlockRecycler& operator=(const BlockRecycler&) = delete;
     ~BlockRecycler();
 
-    // A block of at least size bytes, at most twice that, or null when the heap is exhausted: the one kept for
-    // home if it fits, else one kept without a home. A block kept for home that no longer fits is shared from
-    // then on. capacity receives the block's size, 0 with null.
-    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* home = nullptr);
-    // Takes the block back; it is kept, for home if that is not null, or freed.
-    void give(std::uint8_t* block, std::uint64_t capacity, const void* home = nullptr);
+    // A block of at least size bytes, or null when the heap is exhausted: the one kept for owner, if it is at most
+    // kOwnSpan times that, else one kept without an owner and at most twice that. A block kept for owner that is
+    // too large is shared from then on; one too small stays for a larger image. capacity receives the block's
+    // size, 0 with null.
+    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* owner = nullptr);
+    // Takes the block back; it is kept, for owner if that is not null, or freed. Of two blocks for one owner the
+    // smaller is freed.
+    void give(std::uint8_t* block, std::uint64_t capacity, const void* owner = nullptr);
 
     std::uint64_t keptBytes() const;
     std::size_t keptBlocks() const;
@@ -52,13 +58,13 @@ private:
     struct Block {
         std::uint8_t* memory;
         std::uint64_t capacity;
-        const void* home;  // null when any image may have it
+        const void* owner;  // null when any image may have it
     };
 
     static bool fits(const Block& block, std::uint64_t size) {
         return block.capacity >= size && block.capacity / 2 <= size;
     }
-    std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* home);
+    std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner);
 
     void trimLocked();
 

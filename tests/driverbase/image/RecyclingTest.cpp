@@ -13,9 +13,12 @@
 namespace ox {
 namespace {
 
-// One image after another, as the request road installs them: an auto-delete buffer per frame.
-std::uint8_t* installFrame(CImageLayout2D& layout, const std::shared_ptr<BlockRecycler>& recycler, int width) {
+// One image after another, as the request road installs them: an auto-delete buffer per frame, for a request if
+// an owner is given.
+std::uint8_t* installFrame(CImageLayout2D& layout, const std::shared_ptr<BlockRecycler>& recycler, int width,
+                           const void* owner = nullptr) {
     auto buffer = std::make_unique<CPoolBuffer>(64, true, recycler);
+    buffer->SetOwner(owner);
     buffer->Lock();
     layout.Allocate(ibpfMono8, width, 100);
     layout.AttachBuffer(std::move(buffer));
@@ -49,14 +52,14 @@ TEST(Recycling, BlockMuchLargerThanNeededIsNotHandedOut) {
 }
 
 // How a request's own image ends: delivered and unlocked by the application, or a capture whose buffer was
-// installed to keep its memory for the layout.
-enum class Ending { Delivered, CaptureKeptForLayout };
+// installed to keep its memory for the request.
+enum class Ending { Delivered, CaptureKeptForOwner };
 
 void endImage(CImageLayout2D& layout, Ending ending) {
     if (ending == Ending::Delivered) {
         layout.UnlockDeliveredBuffer();
     } else {
-        layout.GetBuffer()->ReserveForHome();
+        layout.GetBuffer()->ReserveForOwner();
         layout.UnlockBuffer();
     }
 }
@@ -71,12 +74,12 @@ TEST_P(RequestImages, EveryRequestFindsItsBlockWhateverThePace) {
                                            CImageLayout2D(ibpfMono8), CImageLayout2D(ibpfMono8)};
     std::vector<std::uint8_t*> first;
     for (CImageLayout2D& layout : requests) {
-        first.push_back(installFrame(layout, recycler, 640));
+        first.push_back(installFrame(layout, recycler, 640, &layout));
         endImage(layout, GetParam());
     }
     EXPECT_EQ(recycler->keptBlocks(), 4u);
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        EXPECT_EQ(installFrame(requests[i], recycler, 640), first[i]);
+        EXPECT_EQ(installFrame(requests[i], recycler, 640, &requests[i]), first[i]);
     }
     EXPECT_EQ(recycler->keptBlocks(), 0u);
     for (CImageLayout2D& layout : requests) {
@@ -84,23 +87,47 @@ TEST_P(RequestImages, EveryRequestFindsItsBlockWhateverThePace) {
     }
 }
 
-TEST_P(RequestImages, AKeptBlockServesNoOtherLayoutUntilItsOwnOutgrowsIt) {
-    auto recycler = std::make_shared<BlockRecycler>();
-    CImageLayout2D own(ibpfMono8);
-    CImageLayout2D other(ibpfMono8);
-    std::uint8_t* kept = installFrame(own, recycler, 640);
-    endImage(own, GetParam());
-    EXPECT_NE(installFrame(other, recycler, 640), kept);
-    other.UnlockBuffer();
+INSTANTIATE_TEST_SUITE_P(Recycling, RequestImages, testing::Values(Ending::Delivered, Ending::CaptureKeptForOwner));
 
-    // Its layout now holds larger images, so the block goes to whoever needs one of its size.
-    installFrame(own, recycler, 1500);
-    own.UnlockBuffer();
-    EXPECT_EQ(installFrame(other, recycler, 640), kept);
-    other.UnlockBuffer();
+// A mosaic is captured, and the request delivers an image three times its size: after the first cycle the two
+// share one block, which no other request gets.
+TEST(Recycling, ARequestsCaptureAndDeliveredImageShareItsBlock) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    const int request = 0;
+    CImageLayout2D capture(ibpfMono8);
+    CImageLayout2D delivered(ibpfMono8);
+    const auto cycle = [&] {
+        std::uint8_t* raw = installFrame(capture, recycler, 640, &request);
+        endImage(capture, Ending::CaptureKeptForOwner);
+        std::uint8_t* colour = installFrame(delivered, recycler, 1920, &request);
+        endImage(delivered, Ending::Delivered);
+        return std::pair{raw, colour};
+    };
+    const auto [firstRaw, firstColour] = cycle();
+    EXPECT_NE(firstRaw, firstColour);
+    EXPECT_EQ(recycler->keptBlocks(), 1u);  // the capture's smaller block went back to the system
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cycle(), std::pair(firstColour, firstColour));
+    }
+
+    const int other = 0;
+    CImageLayout2D foreign(ibpfMono8);
+    EXPECT_NE(installFrame(foreign, recycler, 1920, &other), firstColour);
+    foreign.UnlockBuffer();
 }
 
-INSTANTIATE_TEST_SUITE_P(Recycling, RequestImages, testing::Values(Ending::Delivered, Ending::CaptureKeptForLayout));
+// Once the request's images are far smaller than its block, the block is anybody's.
+TEST(Recycling, AKeptBlockFarLargerThanItsOwnersImagesIsShared) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    const int request = 0;
+    CImageLayout2D layout(ibpfMono8);
+    std::uint8_t* kept = installFrame(layout, recycler, 1920, &request);
+    endImage(layout, Ending::Delivered);
+    EXPECT_NE(installFrame(layout, recycler, 64, &request), kept);
+    layout.UnlockBuffer();
+    EXPECT_EQ(installFrame(layout, recycler, 1920), kept);
+    layout.UnlockBuffer();
+}
 
 TEST(Recycling, KeepsNoMoreThanItsBounds) {
     BlockRecycler recycler(1000, 2);
