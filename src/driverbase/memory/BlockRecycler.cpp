@@ -58,30 +58,33 @@ std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, c
 }
 
 std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
+    if (const auto own = std::ranges::find(m_blocks, owner, &Block::owner); owner != nullptr && own != m_blocks.end()) {
+        if (own->capacity < size) {
+            // The owner's images have grown: the block would only wait beside the larger one that it needs now.
+            release(own->memory, own->capacity);
+            m_keptBytes -= own->capacity;
+            m_blocks.erase(own);
+        } else if (own->capacity / kOwnSpan <= size) {
+            return takeOut(own, capacity);
+        } else {
+            own->owner = nullptr;  // the owner's images have become much smaller
+        }
+    }
     auto chosen = m_blocks.end();
     for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-        if (owner != nullptr && it->owner == owner) {
-            if (it->capacity >= size && it->capacity / kOwnSpan <= size) {
-                chosen = it;
-                break;
-            }
-            if (it->capacity < size) {
-                continue;  // kept for the owner's larger images
-            }
-            it->owner = nullptr;  // the owner's images have become much smaller
-        }
         if (it->owner == nullptr && fits(*it, size) && (chosen == m_blocks.end() || it->capacity < chosen->capacity)) {
             chosen = it;
         }
     }
-    if (chosen == m_blocks.end()) {
-        return nullptr;
-    }
-    const Block block = *chosen;
-    m_blocks.erase(chosen);
-    m_keptBytes -= block.capacity;
-    capacity = block.capacity;
-    return block.memory;
+    return chosen != m_blocks.end() ? takeOut(chosen, capacity) : nullptr;
+}
+
+std::uint8_t* BlockRecycler::takeOut(std::vector<Block>::iterator block, std::uint64_t& capacity) {
+    std::uint8_t* const memory = block->memory;
+    capacity = block->capacity;
+    m_keptBytes -= block->capacity;
+    m_blocks.erase(block);
+    return memory;
 }
 
 void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void* owner) {

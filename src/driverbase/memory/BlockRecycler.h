@@ -39,8 +39,7 @@ public:
 
     // A block of at least size bytes, or null when the heap is exhausted: the one kept for owner, if it is at most
     // kOwnSpan times that, else one kept without an owner and at most twice that. A block kept for owner that is
-    // too large is shared from then on; one too small stays for a larger image. capacity receives the block's
-    // size, 0 with null.
+    // too large is shared from then on; one too small is freed. capacity receives the block's size, 0 with null.
     std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* owner = nullptr);
     // Takes the block back; it is kept, for owner if that is not null, or freed. Of two blocks for one owner the
     // smaller is freed.
@@ -65,6 +64,7 @@ private:
         return block.capacity >= size && block.capacity / 2 <= size;
     }
     std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner);
+    std::uint8_t* takeOut(std::vector<Block>::iterator block, std::uint64_t& capacity);
 
     void trimLocked();
 

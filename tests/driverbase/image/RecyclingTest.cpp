@@ -103,8 +103,7 @@ TEST(Recycling, ARequestsCaptureAndDeliveredImageShareItsBlock) {
         endImage(delivered, Ending::Delivered);
         return std::pair{raw, colour};
     };
-    const auto [firstRaw, firstColour] = cycle();
-    EXPECT_NE(firstRaw, firstColour);
+    const auto firstColour = cycle().second;
     EXPECT_EQ(recycler->keptBlocks(), 1u);  // the capture's smaller block went back to the system
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(cycle(), std::pair(firstColour, firstColour));
