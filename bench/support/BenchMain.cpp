@@ -1,4 +1,5 @@
-// The main of every benchmark program: a temporary OX_HOME for its whole run, removed at exit, as for the tests.
+// The main of every benchmark program: a temporary OX_HOME for its whole run, which holds the current folder and is
+// removed at exit, as for the tests.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -20,6 +21,10 @@ public:
         setenv("OX_HOME", name.c_str(), 1);
         // Simulated hardware needs no time to settle.
         setenv("OX_SLEEP_SCALE", "0.01", 0);
+        // Files that sensors and writers leave in the current folder go with the home.
+        const std::filesystem::path current = m_path / "work";
+        std::filesystem::create_directory(current);
+        std::filesystem::current_path(current);
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;

@@ -22,6 +22,11 @@ public:
         setenv("OX_HOME", name.c_str(), 1);
         // Simulated hardware needs no time to settle. Programs that a test starts inherit this.
         setenv("OX_SLEEP_SCALE", "0.01", 0);
+        // Some sensors and writers leave files in the current folder: they go with the home, wherever the
+        // program was started. Programs that a test starts inherit this too.
+        const std::filesystem::path current = m_path / "work";
+        std::filesystem::create_directory(current);
+        std::filesystem::current_path(current);
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
