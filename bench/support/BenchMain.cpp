@@ -1,4 +1,5 @@
-// The main of every benchmark program: a temporary OX_HOME for its whole run, removed at exit, as for the tests.
+// The main of every benchmark program: a temporary OX_HOME for its whole run, which holds the current folder and is
+// removed at exit, as for the tests.
 #include <benchmark/benchmark.h>
 
 #include "tests/support/TemporaryHome.h"

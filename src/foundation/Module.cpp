@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "foundation/StringHelpers.h"
+#include "platform/os/DeviceControl.h"
 #include "platform/os/ErrorCodes.h"
 #include "platform/os/Files.h"
 #include "platform/os/Registry.h"
@@ -181,7 +181,7 @@ int CModule::deviceIoControl(uint32_t code, void* input, uint32_t, void* output,
     if (!isOpen()) {
         return 0;
     }
-    const bool done = ::ioctl(m_device, code, output != nullptr ? output : input) >= 0;
+    const bool done = os::controlDevice(m_device, code, output != nullptr ? output : input);
     if (bytesReturned != nullptr) {
         *bytesReturned = done ? outputSize : 0;
     }

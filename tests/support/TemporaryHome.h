@@ -1,5 +1,6 @@
-// A fresh folder under the system's temporary one, made the process's OX_HOME for its whole run and removed with
-// everything in it at exit. The test and benchmark programs make one before any other static object.
+// A fresh folder under the system's temporary one, made the process's OX_HOME and the folder below it the current
+// one for its whole run, and removed with everything in it at exit. The test and benchmark programs make one before any
+// other static object.
 #pragma once
 
 #include <cerrno>
@@ -23,6 +24,11 @@ public:
         setenv("OX_HOME", name.c_str(), 1);
         // Simulated hardware needs no time to settle. Programs that the process starts inherit this.
         setenv("OX_SLEEP_SCALE", "0.01", 0);
+        // Some sensors and writers leave files in the current folder: they go with the home, wherever the
+        // program was started. Programs that the process starts inherit this too.
+        const std::filesystem::path current = m_path / "work";
+        std::filesystem::create_directory(current);
+        std::filesystem::current_path(current);
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;

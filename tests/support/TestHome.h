@@ -1,4 +1,5 @@
-// The temporary folder of a test process. It is the process's OX_HOME and is removed at exit.
+// The temporary folder of a test process. It is the process's OX_HOME, holds its current folder and is removed
+// at exit.
 #pragma once
 
 #include <filesystem>

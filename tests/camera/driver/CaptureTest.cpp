@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "imageproc/stages/Stages.h"
 #include "tests/camera/driver/CameraTesting.h"
-#include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
@@ -211,13 +209,6 @@ class EveryBoard : public testing::TestWithParam<std::uint16_t> {};
 
 // Whatever the board, the image that arrives is the one the buffer was laid out for.
 TEST_P(EveryBoard, OpensAndCapturesTheWindowItReports) {
-    // Some sensors leave a register dump in the current folder.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(testHome());
-    struct Back {
-        std::filesystem::path folder;
-        ~Back() { std::filesystem::current_path(folder); }
-    } back{previous};
     OpenedCamera open({.type = GetParam()});
     ASSERT_EQ(open.state(), "Present");
     const CCompAccess camera = find(open.base(), "Camera");

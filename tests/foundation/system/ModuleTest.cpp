@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "foundation/Module.h"
+#include "platform/os/ErrorCodes.h"
 #include "platform/os/Registry.h"
 #include "tests/support/TestHome.h"
 
@@ -72,6 +74,22 @@ TEST_F(PipeDevice, TheFirstCompletedRequestIsHandedOut) {
     EXPECT_EQ(error, os::kErrorOperationAborted);
 }
 
+TEST_F(PipeDevice, AControlRequestReachesTheDevice) {
+    ASSERT_EQ(m_module.write("abcde", 5, nullptr), mtrCompleted);
+    int waiting = 0;
+    uint32_t bytes = 0;
+    EXPECT_EQ(m_module.deviceIoControl(FIONREAD, nullptr, 0, &waiting, sizeof waiting, &bytes), 1);
+    EXPECT_EQ(waiting, 5);
+    EXPECT_EQ(bytes, sizeof waiting);
+
+    // A pipe knows nothing of terminal requests.
+    int unused = 0;
+    bytes = 1;
+    EXPECT_EQ(m_module.deviceIoControl(TIOCGPGRP, nullptr, 0, &unused, sizeof unused, &bytes), 0);
+    EXPECT_EQ(bytes, 0U);
+    EXPECT_NE(os::lastError(), os::kErrorSuccess);
+}
+
 TEST(Module, AClosedDeviceTransfersNothing) {
     CModule module;
     CModuleExtension request;
@@ -79,6 +97,8 @@ TEST(Module, AClosedDeviceTransfersNothing) {
     EXPECT_EQ(module.read(data, 1, &request), mtrNotOpen);
     EXPECT_EQ(module.write(data, 1, nullptr), mtrNotOpen);
     EXPECT_EQ(module.cancelIo(), 0);
+    int unused = 0;
+    EXPECT_EQ(module.deviceIoControl(FIONREAD, nullptr, 0, &unused, sizeof unused, nullptr), 0);
     CModuleExtension* untouched = &request;
     EXPECT_EQ(module.waitForAnyRequest(0, &untouched, nullptr), wrNoObjects);
     EXPECT_EQ(untouched, &request);

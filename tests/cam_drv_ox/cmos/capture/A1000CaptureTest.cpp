@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/cam_drv_ox/cmos/capture/CapturedImage.h"
-#include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
@@ -26,22 +23,12 @@ sim::Scene blockScene(int bits) {
     return scene;
 }
 
-// The driver of the rolling-shutter board writes its register file into the current directory.
-class InTestHome : public testing::Test {
-protected:
-    InTestHome() { std::filesystem::current_path(testHome()); }
-    ~InTestHome() override { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous = std::filesystem::current_path();
-};
-
 struct Model {
     std::uint16_t code;
     int width, height;
 };
 
-class A1000Model : public InTestHome, public testing::WithParamInterface<Model> {};
+class A1000Model : public testing::TestWithParam<Model> {};
 
 TEST_P(A1000Model, OpensAndCapturesAtItsDefaults) {
     OpenedCamera open({.type = GetParam().code});
@@ -72,7 +59,7 @@ struct WindowCase {
     int step;
 };
 
-class A1000Window : public InTestHome, public testing::WithParamInterface<WindowCase> {};
+class A1000Window : public testing::TestWithParam<WindowCase> {};
 
 // The image is the scene at the window that the chip's registers name.
 TEST_P(A1000Window, ComesFromTheRightPlace) {
@@ -113,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, A1000Window,
                                          WindowCase{kLargeSensor, 200, 100, 272, 202, "Binning3H3V", 8, -80, 4},
                                          WindowCase{kLargeSensor, 200, 100, 272, 202, "BinningHVAvg", 8, 0, 2}));
 
-TEST_F(InTestHome, HorizontalBinningAndColourBoardsGiveTheReportedSize) {
+TEST(A1000Capture, HorizontalBinningAndColourBoardsGiveTheReportedSize) {
     const struct {
         std::uint16_t code;
         const char* binning;
@@ -137,7 +124,7 @@ TEST_F(InTestHome, HorizontalBinningAndColourBoardsGiveTheReportedSize) {
     }
 }
 
-TEST_F(InTestHome, EveryOfferedClockAndTriggerModeGivesAFrame) {
+TEST(A1000Capture, EveryOfferedClockAndTriggerModeGivesAFrame) {
     for (const std::uint16_t code : {kRollingShutter, kGlobalShutter, kLargeSensor}) {
         SCOPED_TRACE(code);
         OpenedCamera open({.type = code});
@@ -159,7 +146,7 @@ TEST_F(InTestHome, EveryOfferedClockAndTriggerModeGivesAFrame) {
     }
 }
 
-TEST_F(InTestHome, BrightnessFollowsExposureAndGain) {
+TEST(A1000Capture, BrightnessFollowsExposureAndGain) {
     for (const std::uint16_t code : {kRollingShutter, kGlobalShutter, kLargeSensor}) {
         SCOPED_TRACE(code);
         OpenedCamera open({.type = code});
@@ -183,7 +170,7 @@ TEST_F(InTestHome, BrightnessFollowsExposureAndGain) {
 }
 
 // The chip's own control takes the exposure that the grey centre needs, and the driver reports what the chip chose.
-TEST_F(InTestHome, ChipsOwnExposureControlSettlesOnTheChart) {
+TEST(A1000Capture, ChipsOwnExposureControlSettlesOnTheChart) {
     for (const std::uint16_t code : {kRollingShutter, kGlobalShutter}) {
         SCOPED_TRACE(code);
         OpenedCamera open({.type = code});
