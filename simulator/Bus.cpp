@@ -1,13 +1,24 @@
 #include "simulator/Bus.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "simulator/Handle.h"
 
 namespace ox::sim {
+namespace {
+
+// Charts and pictures run to megabytes and come and go with the cameras. Once the first of them has been freed, the
+// C library would serve the next from its heaps and keep that memory resident for good; from a fixed size on they
+// are mapped, and go back to the system with their camera.
+constexpr int kMappedFrom = 4 << 20;
+
+}  // namespace
 
 Bus& Bus::instance() {
     static const std::shared_ptr<Bus> bus = [] {
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
         auto created = std::make_shared<Bus>();
         usbdriver::attachBus(created);
         return created;

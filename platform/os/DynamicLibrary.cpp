@@ -3,11 +3,14 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string_view>
 
 #include "platform/os/ErrorCodes.h"
+#include "platform/os/FileDescriptor.h"
 #include "platform/os/Files.h"
 #include "platform/os/ModuleVersion.h"
 #include "platform/os/Process.h"
@@ -55,6 +58,51 @@ std::optional<std::string_view> sectionNamed(std::string_view file, std::string_
     return std::nullopt;
 }
 
+// A regular file mapped for reading: only the pages that are looked at are read, and none stays resident, where a
+// module with its debugging information runs to many megabytes.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const FileDescriptor file(path, O_RDONLY);
+        struct stat status {};
+        if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+            return;
+        }
+        const auto size = static_cast<size_t>(status.st_size);
+        void* const data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+        if (data != MAP_FAILED) {
+            m_data = data;
+            m_size = size;
+        }
+    }
+    ~MappedFile() {
+        if (m_data != nullptr) {
+            ::munmap(m_data, m_size);
+        }
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    explicit operator bool() const { return m_data != nullptr; }
+    std::string_view bytes() const { return {static_cast<const char*>(m_data), m_size}; }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+std::optional<ModuleVersion> versionIn(std::string_view file) {
+    const auto section = sectionNamed(file, kModuleVersionSection);
+    if (!section) {
+        return std::nullopt;
+    }
+    const auto record = readAt<ModuleVersionRecord>(*section, 0);
+    if (!record || std::memcmp(record->magic, kModuleVersionMagic, sizeof kModuleVersionMagic) != 0) {
+        return std::nullopt;
+    }
+    return ModuleVersion{record->fields[0], record->fields[1], record->fields[2], record->fields[3]};
+}
+
 }  // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& name) {
@@ -87,19 +135,13 @@ std::string libraryPath(void* handle) {
 }
 
 std::optional<ModuleVersion> readModuleVersion(const std::string& path) {
+    const MappedFile mapped(path);
+    if (mapped) {
+        return versionIn(mapped.bytes());
+    }
+    // What cannot be mapped is read, and fails as a read fails.
     const std::optional<std::string> file = readFile(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    const auto section = sectionNamed(*file, kModuleVersionSection);
-    if (!section) {
-        return std::nullopt;
-    }
-    const auto record = readAt<ModuleVersionRecord>(*section, 0);
-    if (!record || std::memcmp(record->magic, kModuleVersionMagic, sizeof kModuleVersionMagic) != 0) {
-        return std::nullopt;
-    }
-    return ModuleVersion{record->fields[0], record->fields[1], record->fields[2], record->fields[3]};
+    return file ? versionIn(*file) : std::nullopt;
 }
 
 }  // namespace ox::os

@@ -305,7 +305,7 @@ void CKestrelFunc::SetupRequestLayout(CProcHead* request, CData& data) {
     CImageLayout2D* layout = &data.m_captureLayout;
     GetDriver()->InstallBuffer(
         request, layout, data.transferFormat, data.block.aoi.width, data.block.aoi.height,
-        BufferOptions{.headerSize = m_usb.getTransferHeaderSize(), .footerSize = m_footerLength});
+        BufferOptions{.headerSize = m_usb.getTransferHeaderSize(), .footerSize = m_footerLength, .keepForOwner = true});
     if (GetSensorColorMode(request->GetSettingHandle()) == static_cast<int>(SensorColorMode::BayerMosaic)) {
         layout->SetAttribute(CImageLayout2D::baBayerMosaicParity, 0);
     } else {

@@ -15,6 +15,11 @@ struct BufferOptions {
     int headerSize = 0;
     int footerSize = 0;
     bool lock = true;
+    // The request whose image the buffer holds: heap memory is looked for first among the blocks kept for it.
+    const void* owner = nullptr;
+    // Memory that the buffer gives back waits for the owner's next image: for the capture, which the request
+    // makes cycle after cycle.
+    bool keepForOwner = false;
 };
 
 inline constexpr BufferOptions kKeptBuffer{.autoDelete = false, .lock = false};

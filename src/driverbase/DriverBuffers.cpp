@@ -5,6 +5,18 @@
 #include "foundation/LogMsgWriter.h"
 
 namespace ox {
+namespace {
+
+void keepFor(CBuffer& buffer, const BufferOptions& options) {
+    if (options.owner != nullptr) {
+        buffer.SetOwner(options.owner);
+    }
+    if (options.keepForOwner) {
+        buffer.ReserveForOwner();
+    }
+}
+
+}  // namespace
 
 template <class Resize>
 bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options, Resize resize) {
@@ -19,6 +31,7 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         if (options.lock) {
             buffer->Lock();
         }
+        keepFor(*buffer, options);
         buffer->SetHeaderSize(options.headerSize);
         try {
             replaced = resize();
@@ -36,6 +49,7 @@ bool CDriver::installBuffer(CImageLayout2D* layout, const BufferOptions& options
         if (options.lock) {
             created->Lock();
         }
+        keepFor(*created, options);
         created->SetHeaderSize(options.headerSize);
         resize();
         try {
@@ -82,6 +96,7 @@ void CDriver::InstallBuffer(CProcHead* request, CImageLayout2D*& layout, TImageB
     }
     BufferOptions locked = options;
     locked.lock = true;
+    locked.owner = request;
     if (layout != nullptr) {
         request->AddInstalledLayout(layout);
     }

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ox {
 
@@ -26,6 +28,45 @@ bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& l
     }
     return done() || (timeout_ms != 0 && changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), done));
 }
+
+// First in, first out, in slots that are kept: it grows when full and never shrinks, so that a queue in steady use
+// allocates nothing. Only the items that it holds exist.
+template <class T>
+class Ring {
+public:
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+    T& front() { return *m_slots[m_first]; }
+
+    void push_back(const T& item) {
+        if (m_count == m_slots.size()) {
+            grow();
+        }
+        m_slots[(m_first + m_count) % m_slots.size()].emplace(item);
+        ++m_count;
+    }
+    void pop_front() {
+        m_slots[m_first].reset();
+        m_first = (m_first + 1) % m_slots.size();
+        --m_count;
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 8;
+
+    void grow() {
+        std::vector<std::optional<T>> larger(m_slots.empty() ? kFirstSlots : 2 * m_slots.size());
+        for (std::size_t i = 0; i < m_count; ++i) {
+            larger[i] = std::move(m_slots[(m_first + i) % m_slots.size()]);
+        }
+        m_slots = std::move(larger);
+        m_first = 0;
+    }
+
+    std::vector<std::optional<T>> m_slots;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+};
 
 }  // namespace detail
 
@@ -162,7 +203,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<T> m_items;
+    detail::Ring<T> m_items;
     const std::uint32_t m_capacity;
     CQueueEvent<T>* const m_notifyTarget;
     bool m_notifying = false;

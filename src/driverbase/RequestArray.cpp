@@ -169,7 +169,7 @@ int RequestArray::ProcHeadUnlock(CProcHead& request) {
         return Result::RequestAlreadyUnlocked;
     }
     if (CImageLayout2D* layout = request.GetImageBuffer()->DetachLayout(); layout != nullptr) {
-        layout->UnlockBuffer();
+        layout->UnlockDeliveredBuffer();
     }
     m_free.push_back(&request);
     m_driver.WakeWorker();

@@ -38,7 +38,7 @@ struct Capture {
 // A camera running at 24 MHz, with a footer.
 class Rig {
 public:
-    explicit Rig(uint16_t type = 0x40BC) : camera({.type = type}) {
+    explicit Rig(uint16_t type = 0x40BC, size_t deviceIndex = 0) : camera({.type = type}), wire(deviceIndex) {
         wire.loadFpga();
         wire.latchWords(0x0000, {1000, 0x10001, 0x40040000 | kFooter, 0x40060008, 0x60000, 0x40000});
         wire.latchWords(0x8000, {0xFF0000FF, 0x44332211});
@@ -167,6 +167,20 @@ TEST(Picture, IsFixedByTheRequestThatStartsIt) {
     EXPECT_THAT(rig.fetch().pixels(), ElementsAre(41 / 4, 51 / 4, 61 / 4));
     EXPECT_TRUE(rig.fetch().bytes.empty());
     EXPECT_THROW(rig.camera.setScene({.width = 1, .height = 1, .samples = {256}}), std::invalid_argument);
+}
+
+// Cameras that take the same picture share its pixels; one that then changes leaves the other's frames alone,
+// also those still on their way.
+TEST(Picture, OneCamerasChangeLeavesTheOthersFrames) {
+    Rig first;
+    Rig second(0x40BC, 1);
+    const Bytes chart = second.capture().pixels();
+    EXPECT_EQ(first.capture().pixels(), chart);
+    second.wire.out(0xB3);
+    first.expose(5000);
+    EXPECT_EQ(first.centre(), 115 / 4);
+    EXPECT_EQ(second.fetch().pixels(), chart);
+    EXPECT_EQ(second.capture().pixels(), chart);
 }
 
 TEST(Picture, NeedsARunningFpgaAndChip) {

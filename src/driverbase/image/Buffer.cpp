@@ -148,7 +148,7 @@ CPoolBuffer::~CPoolBuffer() {
 
 std::uint8_t* CPoolBuffer::DoAlloc(std::uint64_t size, std::uint64_t& capacity) {
     if (m_recycler != nullptr) {
-        return m_recycler->take(size, capacity);
+        return m_recycler->take(size, capacity, owner());
     }
     std::uint8_t* memory = BlockRecycler::allocateZeroed(size);
     capacity = memory != nullptr ? size : 0;
@@ -157,9 +157,9 @@ std::uint8_t* CPoolBuffer::DoAlloc(std::uint64_t size, std::uint64_t& capacity) 
 
 void CPoolBuffer::DoFree(std::uint8_t* memory, std::uint64_t capacity) {
     if (m_recycler != nullptr) {
-        m_recycler->give(memory, capacity);
+        m_recycler->give(memory, capacity, reservedFor());
     } else {
-        BlockRecycler::release(memory);
+        BlockRecycler::release(memory, capacity);
     }
 }
 

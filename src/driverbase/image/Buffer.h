@@ -44,6 +44,11 @@ public:
     bool EnsureCapacity(std::uint64_t size);
     void FreeMemory();
 
+    // The request whose image the buffer holds, if any: heap memory is looked for first among the blocks kept
+    // for it. After ReserveForOwner, the memory that the buffer gives back waits for the owner's next image.
+    void SetOwner(const void* owner) { m_owner = owner; }
+    void ReserveForOwner() { m_reservedForOwner = true; }
+
     // One request at a time may hold the buffer.
     void Lock();
     // True when this was the last lock of an auto-delete buffer: its owner then destroys it.
@@ -60,6 +65,10 @@ protected:
     // The data pointer minus alignmentOffset becomes a multiple of alignment.
     CBuffer(int alignment, bool autoDelete, int alignmentOffset);
 
+    const void* owner() const { return m_owner; }
+    // Whom memory given back now is kept for: the owner after ReserveForOwner, else nobody.
+    const void* reservedFor() const { return m_reservedForOwner ? m_owner : nullptr; }
+
 private:
     // A negative header size counts as none.
     int headerBytes() const { return m_headerSize > 0 ? m_headerSize : 0; }
@@ -75,6 +84,8 @@ private:
     int m_alignment = 0;
     const int m_alignmentOffset;
     int m_Cnt = 0;
+    const void* m_owner = nullptr;
+    bool m_reservedForOwner = false;
 };
 
 // Heap memory: zeroed when new, and with a recycler possibly the block of an earlier image.

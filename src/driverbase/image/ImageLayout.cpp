@@ -174,6 +174,13 @@ void CImageLayout::UnlockBuffer() {
     }
 }
 
+void CImageLayout::UnlockDeliveredBuffer() {
+    if (m_buffer != nullptr && m_buffer->IsLocked() && m_buffer->Unlock()) {
+        m_buffer->ReserveForOwner();
+        m_buffer.reset();
+    }
+}
+
 // CImageLayout2D: the pixel-format model
 
 int CImageLayout2D::GetBytesPerPixel(TImageBufferPixelFormat format) {

@@ -40,6 +40,9 @@ public:
     std::unique_ptr<CBuffer> DetachBuffer() { return std::move(m_buffer); }
     // Releases the lock of a locked buffer, which is the end of an auto-delete buffer.
     void UnlockBuffer();
+    // The same for an image that has been delivered: memory that this gives back is kept for the next image of
+    // the buffer's owner.
+    void UnlockDeliveredBuffer();
 
 private:
     bool growBuffer();

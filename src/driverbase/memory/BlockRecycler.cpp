@@ -1,13 +1,23 @@
 #include "driverbase/memory/BlockRecycler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
+#include "platform/os/Pages.h"
+
 namespace ox {
+namespace {
+
+// From this size on a block is mapped pages: the C library keeps freed heap memory for its own reuse, which would
+// leave the images of a closed camera resident, and it clears reused memory where fresh pages come zeroed.
+constexpr std::uint64_t kPagedFrom = std::uint64_t{1} << 20;
+
+}  // namespace
 
 BlockRecycler::~BlockRecycler() {
     for (const Block& block : m_blocks) {
-        release(block.memory);
+        release(block.memory, block.capacity);
     }
 }
 
@@ -15,34 +25,29 @@ std::uint8_t* BlockRecycler::allocateZeroed(std::uint64_t size) {
     if (size == 0 || size > std::numeric_limits<std::size_t>::max()) {
         return nullptr;
     }
-    // Blocks go out by address and come back through release().
+    if (size >= kPagedFrom) {
+        return static_cast<std::uint8_t*>(os::mapPages(static_cast<std::size_t>(size)));
+    }
     return static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));  // NOLINT(*-no-malloc)
 }
 
-void BlockRecycler::release(std::uint8_t* block) {
-    std::free(block);  // NOLINT(*-no-malloc)
+void BlockRecycler::release(std::uint8_t* block, std::uint64_t size) {
+    if (size >= kPagedFrom) {
+        os::unmapPages(block, static_cast<std::size_t>(size));
+    } else {
+        std::free(block);  // NOLINT(*-no-malloc)
+    }
 }
 
-std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity) {
+std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
     capacity = 0;
     if (size == 0) {
         return nullptr;
     }
     {
         const std::lock_guard lock(m_guard);
-        auto best = m_blocks.end();
-        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-            if (it->capacity >= size && it->capacity / 2 <= size &&
-                (best == m_blocks.end() || it->capacity < best->capacity)) {
-                best = it;
-            }
-        }
-        if (best != m_blocks.end()) {
-            const Block block = *best;
-            m_blocks.erase(best);
-            m_keptBytes -= block.capacity;
-            capacity = block.capacity;
-            return block.memory;
+        if (std::uint8_t* memory = takeLocked(size, capacity, owner)) {
+            return memory;
         }
     }
     std::uint8_t* memory = allocateZeroed(size);
@@ -52,25 +57,67 @@ std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity) {
     return memory;
 }
 
-void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity) {
+std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
+    if (const auto own = std::ranges::find(m_blocks, owner, &Block::owner); owner != nullptr && own != m_blocks.end()) {
+        if (own->capacity < size) {
+            // The owner's images have grown: the block would only wait beside the larger one that it needs now.
+            release(own->memory, own->capacity);
+            m_keptBytes -= own->capacity;
+            m_blocks.erase(own);
+        } else if (own->capacity / kOwnSpan <= size) {
+            return takeOut(own, capacity);
+        } else {
+            own->owner = nullptr;  // the owner's images have become much smaller
+        }
+    }
+    auto chosen = m_blocks.end();
+    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+        if (it->owner == nullptr && fits(*it, size) && (chosen == m_blocks.end() || it->capacity < chosen->capacity)) {
+            chosen = it;
+        }
+    }
+    return chosen != m_blocks.end() ? takeOut(chosen, capacity) : nullptr;
+}
+
+std::uint8_t* BlockRecycler::takeOut(std::vector<Block>::iterator block, std::uint64_t& capacity) {
+    std::uint8_t* const memory = block->memory;
+    capacity = block->capacity;
+    m_keptBytes -= block->capacity;
+    m_blocks.erase(block);
+    return memory;
+}
+
+void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void* owner) {
     if (block == nullptr) {
         return;
     }
     if (capacity > m_maxBytes || m_maxBlocks == 0) {
-        release(block);
+        release(block, capacity);
         return;
     }
     const std::lock_guard lock(m_guard);
-    m_blocks.push_back({block, capacity});
+    if (owner != nullptr) {
+        const auto kept = std::ranges::find(m_blocks, owner, &Block::owner);
+        if (kept != m_blocks.end() && kept->capacity >= capacity) {
+            release(block, capacity);
+            return;
+        }
+        if (kept != m_blocks.end()) {
+            release(kept->memory, kept->capacity);
+            m_keptBytes -= kept->capacity;
+            m_blocks.erase(kept);
+        }
+    }
+    m_blocks.push_back({block, capacity, owner});
     m_keptBytes += capacity;
     trimLocked();
 }
 
 void BlockRecycler::trimLocked() {
     while (m_keptBytes > m_maxBytes || m_blocks.size() > m_maxBlocks) {
-        release(m_blocks.front().memory);
+        release(m_blocks.front().memory, m_blocks.front().capacity);
         m_keptBytes -= m_blocks.front().capacity;
-        m_blocks.pop_front();
+        m_blocks.erase(m_blocks.begin());
     }
 }
 

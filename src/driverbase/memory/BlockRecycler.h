@@ -3,51 +3,75 @@
 //
 // A block is zeroed once, when it comes from the heap; after that it only ever holds images of this
 // driver. What is kept is bounded in bytes and in blocks, the oldest going first.
+//
+// A block may be given back for an owner, a request: it then waits for that request's next image and serves no
+// other. A request's capture and its delivered image never live at once, so one block serves both, from one
+// capture to the next, and a frame never finds the blocks taken that it needs, however the application's pace
+// varies. An owner keeps one block, the larger; images that live only inside the chain share the blocks given
+// back without an owner.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace ox {
 
 class BlockRecycler {
 public:
     static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{256} << 20;
-    static constexpr std::size_t kDefaultMaxBlocks = 16;
+    // Enough for the capture and the delivered image of every request at a generous request count, and the
+    // images inside the chain: the byte bound is the one that limits.
+    static constexpr std::size_t kDefaultMaxBlocks = 64;
+    // A request's capture and delivered image differ by up to this factor: a raw mosaic and its colour image of
+    // four bytes for each pixel.
+    static constexpr std::uint64_t kOwnSpan = 4;
 
     explicit BlockRecycler(std::uint64_t maxBytes = kDefaultMaxBytes, std::size_t maxBlocks = kDefaultMaxBlocks)
-        : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {}
+        : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {
+        m_blocks.reserve(std::min<std::size_t>(maxBlocks, kDefaultMaxBlocks) + 1);
+    }
     BlockRecycler(const BlockRecycler&) = delete;
     BlockRecycler& operator=(const BlockRecycler&) = delete;
     ~BlockRecycler();
 
-    // A block of at least size bytes, at most twice that, or null when the heap is exhausted.
-    // capacity receives the block's size, 0 with null.
-    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity);
-    // Takes the block back; it is kept or freed.
-    void give(std::uint8_t* block, std::uint64_t capacity);
+    // A block of at least size bytes, or null when the heap is exhausted: the one kept for owner, if it is at most
+    // kOwnSpan times that, else one kept without an owner and at most twice that. A block kept for owner that is
+    // too large is shared from then on; one too small is freed. capacity receives the block's size, 0 with null.
+    std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* owner = nullptr);
+    // Takes the block back; it is kept, for owner if that is not null, or freed. Of two blocks for one owner the
+    // smaller is freed.
+    void give(std::uint8_t* block, std::uint64_t capacity, const void* owner = nullptr);
 
     std::uint64_t keptBytes() const;
     std::size_t keptBlocks() const;
 
-    // Zeroed heap memory, and its release. Null for size 0 or when the heap is exhausted.
+    // Zeroed heap memory, and its release with the size it was allocated with. Null for size 0 or when the heap
+    // is exhausted. Blocks of an image's size are mapped pages, which the system takes back on release.
     static std::uint8_t* allocateZeroed(std::uint64_t size);
-    static void release(std::uint8_t* block);
+    static void release(std::uint8_t* block, std::uint64_t size);
 
 private:
     struct Block {
         std::uint8_t* memory;
         std::uint64_t capacity;
+        const void* owner;  // null when any image may have it
     };
+
+    static bool fits(const Block& block, std::uint64_t size) {
+        return block.capacity >= size && block.capacity / 2 <= size;
+    }
+    std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner);
+    std::uint8_t* takeOut(std::vector<Block>::iterator block, std::uint64_t& capacity);
 
     void trimLocked();
 
     const std::uint64_t m_maxBytes;
     const std::size_t m_maxBlocks;
     mutable std::mutex m_guard;
-    std::deque<Block> m_blocks;  // oldest first
+    std::vector<Block> m_blocks;  // oldest first; room for the usual bound is kept, so giving back allocates nothing
     std::uint64_t m_keptBytes = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,9 +13,12 @@
 namespace ox {
 namespace {
 
-// One image after another, as the request road installs them: an auto-delete buffer per frame.
-std::uint8_t* installFrame(CImageLayout2D& layout, const std::shared_ptr<BlockRecycler>& recycler, int width) {
+// One image after another, as the request road installs them: an auto-delete buffer per frame, for a request if
+// an owner is given.
+std::uint8_t* installFrame(CImageLayout2D& layout, const std::shared_ptr<BlockRecycler>& recycler, int width,
+                           const void* owner = nullptr) {
     auto buffer = std::make_unique<CPoolBuffer>(64, true, recycler);
+    buffer->SetOwner(owner);
     buffer->Lock();
     layout.Allocate(ibpfMono8, width, 100);
     layout.AttachBuffer(std::move(buffer));
@@ -47,6 +51,83 @@ TEST(Recycling, BlockMuchLargerThanNeededIsNotHandedOut) {
     layout.UnlockBuffer();
 }
 
+// How a request's own image ends: delivered and unlocked by the application, or a capture whose buffer was
+// installed to keep its memory for the request.
+enum class Ending { Delivered, CaptureKeptForOwner };
+
+void endImage(CImageLayout2D& layout, Ending ending) {
+    if (ending == Ending::Delivered) {
+        layout.UnlockDeliveredBuffer();
+    } else {
+        layout.GetBuffer()->ReserveForOwner();
+        layout.UnlockBuffer();
+    }
+}
+
+class RequestImages : public testing::TestWithParam<Ending> {};
+
+// The application first takes each frame as it comes, later lets all four wait: every request still finds its own
+// block, and nothing is allocated afresh.
+TEST_P(RequestImages, EveryRequestFindsItsBlockWhateverThePace) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    std::array<CImageLayout2D, 4> requests{CImageLayout2D(ibpfMono8), CImageLayout2D(ibpfMono8),
+                                           CImageLayout2D(ibpfMono8), CImageLayout2D(ibpfMono8)};
+    std::vector<std::uint8_t*> first;
+    for (CImageLayout2D& layout : requests) {
+        first.push_back(installFrame(layout, recycler, 640, &layout));
+        endImage(layout, GetParam());
+    }
+    EXPECT_EQ(recycler->keptBlocks(), 4u);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(installFrame(requests[i], recycler, 640, &requests[i]), first[i]);
+    }
+    EXPECT_EQ(recycler->keptBlocks(), 0u);
+    for (CImageLayout2D& layout : requests) {
+        layout.UnlockBuffer();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recycling, RequestImages, testing::Values(Ending::Delivered, Ending::CaptureKeptForOwner));
+
+// A mosaic is captured, and the request delivers an image three times its size: after the first cycle the two
+// share one block, which no other request gets.
+TEST(Recycling, ARequestsCaptureAndDeliveredImageShareItsBlock) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    const int request = 0;
+    CImageLayout2D capture(ibpfMono8);
+    CImageLayout2D delivered(ibpfMono8);
+    const auto cycle = [&] {
+        std::uint8_t* raw = installFrame(capture, recycler, 640, &request);
+        endImage(capture, Ending::CaptureKeptForOwner);
+        std::uint8_t* colour = installFrame(delivered, recycler, 1920, &request);
+        endImage(delivered, Ending::Delivered);
+        return std::pair{raw, colour};
+    };
+    const auto firstColour = cycle().second;
+    EXPECT_EQ(recycler->keptBlocks(), 1u);  // the capture's smaller block went back to the system
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cycle(), std::pair(firstColour, firstColour));
+    }
+
+    const int other = 0;
+    CImageLayout2D foreign(ibpfMono8);
+    EXPECT_NE(installFrame(foreign, recycler, 1920, &other), firstColour);
+    foreign.UnlockBuffer();
+}
+
+// Once the request's images are far smaller than its block, the block is anybody's.
+TEST(Recycling, AKeptBlockFarLargerThanItsOwnersImagesIsShared) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    const int request = 0;
+    CImageLayout2D layout(ibpfMono8);
+    std::uint8_t* kept = installFrame(layout, recycler, 1920, &request);
+    endImage(layout, Ending::Delivered);
+    EXPECT_NE(installFrame(layout, recycler, 64, &request), kept);
+    layout.UnlockBuffer();
+    EXPECT_EQ(installFrame(layout, recycler, 1920), kept);
+    layout.UnlockBuffer();
+}
+
 TEST(Recycling, KeepsNoMoreThanItsBounds) {
     BlockRecycler recycler(1000, 2);
     for (const std::uint64_t size : {400, 400, 400}) {
@@ -64,7 +145,18 @@ TEST(Recycling, KeepsNoMoreThanItsBounds) {
     std::uint8_t* block = recycler.take(600, capacity);
     EXPECT_EQ(capacity, 900u);
     EXPECT_EQ(recycler.keptBlocks(), 0u);
-    BlockRecycler::release(block);
+    BlockRecycler::release(block, capacity);
+}
+
+// Small blocks come from the heap, an image's from mapped pages; either way zeroed and released by its size.
+TEST(Recycling, NewBlocksOfEverySizeAreZeroed) {
+    for (const std::uint64_t size : {std::uint64_t{1000}, std::uint64_t{8} << 20}) {
+        std::uint8_t* block = BlockRecycler::allocateZeroed(size);
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_TRUE(std::all_of(block, block + size, [](std::uint8_t byte) { return byte == 0; })) << size;
+        block[size - 1] = 1;
+        BlockRecycler::release(block, size);
+    }
 }
 
 // The application's thread installs buffers while the worker's gives them back.

@@ -32,6 +32,28 @@ TEST(Queue, ATerminatedQueueStillDeliversWhatItHolds) {
     EXPECT_EQ(queue.pop(kInfiniteTimeout, &item), PopResult::Woken);
 }
 
+// The items wrap round the end of the queue's slots and are moved when it grows, in order either way.
+TEST(Queue, KeepsTheOrderWhileWrappingAndGrowing) {
+    IntQueue queue;
+    int next = 0;
+    int expected = 0;
+    int item = 0;
+    for (const int burst : {5, 6, 20, 3}) {  // each leaves two more behind than before
+        for (int i = 0; i < burst; ++i) {
+            queue.push(next++);
+        }
+        for (int i = 0; i < burst - 2; ++i) {
+            ASSERT_EQ(queue.pop(0, &item), PopResult::Item);
+            EXPECT_EQ(item, expected++);
+        }
+    }
+    EXPECT_EQ(queue.size(), 8u);
+    while (queue.pop(0, &item) == PopResult::Item) {
+        EXPECT_EQ(item, expected++);
+    }
+    EXPECT_EQ(expected, next);
+}
+
 TEST(Queue, PopsInOrderAndMayDropAnItem) {
     IntQueue queue;
     int item = 0;
