@@ -48,6 +48,8 @@ public:
 
     virtual void fpga_load(std::span<const std::uint8_t> bitFile, std::uint32_t flag) = 0;
     virtual void reset_capture_fifo() = 0;
+    // Answers 0 and does nothing; it holds its place in the fixed order of these operations.
+    virtual int reserved_query(std::uint32_t value) = 0;
     virtual int set_capture_pars(const int* first, const int* second, const int* third) = 0;
 
     // Properties of the base setting's "Camera" list, or of its sub-list `path`. Failures are logged, not reported.

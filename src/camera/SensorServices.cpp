@@ -145,6 +145,10 @@ void SensorServices::reset_capture_fifo() {
     m_usb.reset_fifo();
 }
 
+int SensorServices::reserved_query(std::uint32_t /*value*/) {
+    return 0;
+}
+
 int SensorServices::set_capture_pars(const int* first, const int* second, const int* third) {
     if (m_log != nullptr) {
         m_log->writeDebug("%s: Set capture pars %d %d %d.\n", "ox::CKestrelFunc::set_capture_pars",

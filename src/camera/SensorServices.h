@@ -68,6 +68,7 @@ public:
     int i2c_get_error() override;
     void fpga_load(std::span<const std::uint8_t> bitFile, std::uint32_t flag) override;
     void reset_capture_fifo() override;
+    int reserved_query(std::uint32_t value) override;
     int set_capture_pars(const int* first, const int* second, const int* third) override;
     int setPropI(const std::string& path, const std::string& name, std::span<const int> values, int min, int max,
                  int step) override;

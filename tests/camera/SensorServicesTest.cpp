@@ -64,6 +64,16 @@ TEST(SensorServices, AnFpgaLoadOrAFailedTransferForgetsTheLatch) {
     EXPECT_EQ(open.services.latchedAddress(), SensorServices::kUnknownAddress);
 }
 
+// The two placeholders of the interface answer 0 and touch nothing.
+TEST(SensorServices, TheReservedQueryAndTheCaptureParametersSendNothing) {
+    Services open;
+    open.camera.startLog();
+    EXPECT_EQ(open.services.reserved_query(0x12345678), 0);
+    const int values[] = {1, 2, 3};
+    EXPECT_EQ(open.services.set_capture_pars(&values[0], &values[1], &values[2]), 0);
+    EXPECT_TRUE(open.camera.log().empty());
+}
+
 TEST(SensorServices, SixteenBitRegistersGoOutHighByteFirstAndComeBackLowByteFirst) {
     Services open;
     open.camera.startLog();

@@ -124,6 +124,7 @@ public:
     int i2c_get_error() override;
     void fpga_load(std::span<const std::uint8_t> bitFile, std::uint32_t flag) override;
     void reset_capture_fifo() override;
+    int reserved_query(std::uint32_t) override { return 0; }
     int set_capture_pars(const int*, const int*, const int*) override { return 0; }
     int setPropI(const std::string& path, const std::string& name, std::span<const int> values, int min, int max,
                  int step) override;
