@@ -98,8 +98,6 @@ public:
     // through OnDigitalInputsRead and OnDeviceTemperatureRead.
     using CDeviceFuncObj::GetDigitalInputsCallback;
     using CDeviceFuncObj::GetTemperatureCallback;
-    // Set from the device's feature file; given to the sensor when it tailors the setting.
-    void SetUnrecommendedPixelClocks(bool allowed) { m_unrecommendedPixelClocks = allowed; }
     bool IsColorSensor() const;
 
     // An application's own I2C transfers to the sensor board. Throw EI2CAccessDenied where the sensor and the
