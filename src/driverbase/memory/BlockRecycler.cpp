@@ -58,16 +58,31 @@ std::uint8_t* BlockRecycler::take(std::uint64_t size, std::uint64_t& capacity, c
 }
 
 std::uint8_t* BlockRecycler::takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner) {
-    if (const auto own = std::ranges::find(m_blocks, owner, &Block::owner); owner != nullptr && own != m_blocks.end()) {
-        if (own->capacity < size) {
-            // The owner's images have grown: the block would only wait beside the larger one that it needs now.
-            release(own->memory, own->capacity);
-            m_keptBytes -= own->capacity;
-            m_blocks.erase(own);
-        } else if (own->capacity / kOwnSpan <= size) {
+    if (owner != nullptr) {
+        // Of the owner's blocks the smallest that suits: a capture and the image delivered beside it each find
+        // their own.
+        auto own = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->owner == owner && suitsOwner(*it, size) &&
+                (own == m_blocks.end() || it->capacity < own->capacity)) {
+                own = it;
+            }
+        }
+        if (own != m_blocks.end()) {
             return takeOut(own, capacity);
-        } else {
-            own->owner = nullptr;  // the owner's images have become much smaller
+        }
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (it->owner != owner) {
+                ++it;
+            } else if (it->capacity < size) {
+                // The owner's images have grown: the block would only wait beside the larger one that it needs now.
+                release(it->memory, it->capacity);
+                m_keptBytes -= it->capacity;
+                it = m_blocks.erase(it);
+            } else {
+                it->owner = nullptr;  // the owner's images have become much smaller
+                ++it;
+            }
         }
     }
     auto chosen = m_blocks.end();
@@ -97,15 +112,25 @@ void BlockRecycler::give(std::uint8_t* block, std::uint64_t capacity, const void
     }
     const std::lock_guard lock(m_guard);
     if (owner != nullptr) {
-        const auto kept = std::ranges::find(m_blocks, owner, &Block::owner);
-        if (kept != m_blocks.end() && kept->capacity >= capacity) {
-            release(block, capacity);
-            return;
+        // Beyond kOwnBlocks the smallest of the owner's blocks, the one given back included, is freed.
+        auto smallest = m_blocks.end();
+        std::size_t kept = 0;
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->owner == owner) {
+                ++kept;
+                if (smallest == m_blocks.end() || it->capacity < smallest->capacity) {
+                    smallest = it;
+                }
+            }
         }
-        if (kept != m_blocks.end()) {
-            release(kept->memory, kept->capacity);
-            m_keptBytes -= kept->capacity;
-            m_blocks.erase(kept);
+        if (kept >= kOwnBlocks) {
+            if (smallest->capacity >= capacity) {
+                release(block, capacity);
+                return;
+            }
+            release(smallest->memory, smallest->capacity);
+            m_keptBytes -= smallest->capacity;
+            m_blocks.erase(smallest);
         }
     }
     m_blocks.push_back({block, capacity, owner});

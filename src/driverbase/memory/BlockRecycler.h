@@ -5,10 +5,11 @@
 // driver. What is kept is bounded in bytes and in blocks, the oldest going first.
 //
 // A block may be given back for an owner, a request: it then waits for that request's next image and serves no
-// other. A request's capture and its delivered image never live at once, so one block serves both, from one
-// capture to the next, and a frame never finds the blocks taken that it needs, however the application's pace
-// varies. An owner keeps one block, the larger; images that live only inside the chain share the blocks given
-// back without an owner.
+// other. Where a request's capture and its delivered image never live at once, one block serves both, from one
+// capture to the next; where the chain writes the delivered image straight from the capture, the two live at once
+// and the request keeps a block for each. Either way a frame never finds the blocks taken that it needs, however
+// the application's pace varies. An owner keeps at most kOwnBlocks blocks, the largest; images that live only
+// inside the chain share the blocks given back without an owner.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +29,8 @@ public:
     // A request's capture and delivered image differ by up to this factor: a raw mosaic and its colour image of
     // four bytes for each pixel.
     static constexpr std::uint64_t kOwnSpan = 4;
+    // A request's capture and the image delivered beside it.
+    static constexpr std::size_t kOwnBlocks = 2;
 
     explicit BlockRecycler(std::uint64_t maxBytes = kDefaultMaxBytes, std::size_t maxBlocks = kDefaultMaxBlocks)
         : m_maxBytes(maxBytes), m_maxBlocks(maxBlocks) {
@@ -37,12 +40,13 @@ public:
     BlockRecycler& operator=(const BlockRecycler&) = delete;
     ~BlockRecycler();
 
-    // A block of at least size bytes, or null when the heap is exhausted: the one kept for owner, if it is at most
-    // kOwnSpan times that, else one kept without an owner and at most twice that. A block kept for owner that is
-    // too large is shared from then on; one too small is freed. capacity receives the block's size, 0 with null.
+    // A block of at least size bytes, or null when the heap is exhausted: the smallest kept for owner that is at
+    // most kOwnSpan times that, else one kept without an owner and at most twice that. When none of the owner's
+    // suits, those too large are shared from then on and those too small are freed. capacity receives the block's
+    // size, 0 with null.
     std::uint8_t* take(std::uint64_t size, std::uint64_t& capacity, const void* owner = nullptr);
-    // Takes the block back; it is kept, for owner if that is not null, or freed. Of two blocks for one owner the
-    // smaller is freed.
+    // Takes the block back; it is kept, for owner if that is not null, or freed. Of more than kOwnBlocks blocks for
+    // one owner the smallest is freed.
     void give(std::uint8_t* block, std::uint64_t capacity, const void* owner = nullptr);
 
     std::uint64_t keptBytes() const;
@@ -62,6 +66,9 @@ private:
 
     static bool fits(const Block& block, std::uint64_t size) {
         return block.capacity >= size && block.capacity / 2 <= size;
+    }
+    static bool suitsOwner(const Block& block, std::uint64_t size) {
+        return block.capacity >= size && block.capacity / kOwnSpan <= size;
     }
     std::uint8_t* takeLocked(std::uint64_t size, std::uint64_t& capacity, const void* owner);
     std::uint8_t* takeOut(std::vector<Block>::iterator block, std::uint64_t& capacity);

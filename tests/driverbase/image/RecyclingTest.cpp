@@ -115,6 +115,31 @@ TEST(Recycling, ARequestsCaptureAndDeliveredImageShareItsBlock) {
     foreign.UnlockBuffer();
 }
 
+// The chain writes the delivered image straight from the capture, so both are out at once: after the first cycle
+// the request keeps a block for each, and neither image takes a fresh one.
+TEST(Recycling, ACaptureAndTheImageDeliveredBesideItEachKeepTheirBlock) {
+    auto recycler = std::make_shared<BlockRecycler>();
+    const int request = 0;
+    CImageLayout2D capture(ibpfMono8);
+    CImageLayout2D delivered(ibpfMono8);
+    const auto cycle = [&] {
+        std::uint8_t* raw = installFrame(capture, recycler, 640, &request);
+        std::uint8_t* colour = installFrame(delivered, recycler, 1920, &request);
+        endImage(capture, Ending::CaptureKeptForOwner);
+        endImage(delivered, Ending::Delivered);
+        return std::pair{raw, colour};
+    };
+    const auto first = cycle();
+    EXPECT_EQ(recycler->keptBlocks(), 2u);
+    // Each block its own image's size, with room for the alignment of 64.
+    EXPECT_GE(recycler->keptBytes(), std::uint64_t{(640 + 1920) * 100});
+    EXPECT_LT(recycler->keptBytes(), std::uint64_t{(640 + 1920) * 100 + 2 * 64});
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cycle(), first);
+    }
+    EXPECT_EQ(recycler->keptBlocks(), 2u);
+}
+
 // Once the request's images are far smaller than its block, the block is anybody's.
 TEST(Recycling, AKeptBlockFarLargerThanItsOwnersImagesIsShared) {
     auto recycler = std::make_shared<BlockRecycler>();
