@@ -17,6 +17,22 @@ namespace ox {
 class CDriver;
 class CProcHead;
 
+// The one-channel layout that holds a sample of `channelBitDepth` bits, as a filter's plane of one channel.
+inline constexpr TImageBufferPixelFormat monoFormatOfDepth(int channelBitDepth) {
+    switch (channelBitDepth) {
+        case 10:
+            return ibpfMono10;
+        case 12:
+            return ibpfMono12;
+        case 14:
+            return ibpfMono14;
+        case 16:
+            return ibpfMono16;
+        default:
+            return ibpfMono8;
+    }
+}
+
 // Every layout whose pixels lie whole in their bytes, in the order of preference of a filter that moves or paints
 // pixels without reading their values (mirror, watermark). Packed mono layouts share bytes between pixels.
 inline constexpr TImageBufferPixelFormat kWholePixelFormats[] = {

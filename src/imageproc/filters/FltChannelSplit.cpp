@@ -269,18 +269,7 @@ TImageBufferPixelFormat CFltChannelSplit::OutputFormatFor(TImageBufferPixelForma
     if (CImageLayout2D::GetChannelCount(input) == 1) {
         return input;
     }
-    switch (CImageLayout2D::GetChannelBitDepth(input)) {
-        case 10:
-            return ibpfMono10;
-        case 12:
-            return ibpfMono12;
-        case 14:
-            return ibpfMono14;
-        case 16:
-            return ibpfMono16;
-        default:
-            return ibpfMono8;
-    }
+    return monoFormatOfDepth(CImageLayout2D::GetChannelBitDepth(input));
 }
 
 int CFltChannelSplit::BoundedChannelIndex(TImageBufferPixelFormat input, bool mosaic) const {

@@ -83,21 +83,6 @@ std::optional<Places> placesOf(TImageBufferPixelFormat format) {
     }
 }
 
-TImageBufferPixelFormat scratchFormatFor(int channelBitDepth) {
-    switch (channelBitDepth) {
-        case 10:
-            return ibpfMono10;
-        case 12:
-            return ibpfMono12;
-        case 14:
-            return ibpfMono14;
-        case 16:
-            return ibpfMono16;
-        default:
-            return ibpfMono8;
-    }
-}
-
 // Copies the channel out, flips it there and copies it back.
 template <class Sample>
 void mirrorChannel(const CImageLayout2D& image, const ChannelPlace& place, CImageLayout2D& scratch,
@@ -233,7 +218,7 @@ void CFltMirror::MirrorChannels(CDriver* driver, CImageLayout2D& image) {
         throw EInvalidInputFormat(GetName());
     }
     const bool wide = image.GetChannelBitDepth() > 8;
-    const BufferInstallationScope scratch(driver, m_pChannelImage, scratchFormatFor(image.GetChannelBitDepth()),
+    const BufferInstallationScope scratch(driver, m_pChannelImage, monoFormatOfDepth(image.GetChannelBitDepth()),
                                           image.GetWidth(), image.GetHeight());
     for (const ChannelPlace& place : *places) {
         const std::uint32_t mode = m_channelModes[static_cast<std::size_t>(place.modeIndex)];
