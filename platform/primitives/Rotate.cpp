@@ -117,14 +117,16 @@ std::pair<int, int> insideRun(const RowMap& map, const Turn& turn, int count, in
 template <class Sample, int Channels>
 class Turner {
 public:
+    // A turn by a NaN or an infinite angle finds no pixel inside the source, and takes no step.
     Turner(ImageView<const Sample> src, const Turn& turn)
-        : m_src(src),
-          m_xStep(std::llround(turn.c * kOne)),
-          m_yStep(std::llround(turn.s * kOne)),
-          m_xLimit(std::int64_t{src.width} << kFraction),
-          m_yLimit(std::int64_t{src.height} << kFraction),
-          m_ahead(std::lround(kRowsAhead * turn.c) * std::ptrdiff_t{src.pitch} -
-                  std::lround(kRowsAhead * turn.s) * std::ptrdiff_t{sizeof(Sample) * Channels}) {}
+        : m_src(src), m_xLimit(std::int64_t{src.width} << kFraction), m_yLimit(std::int64_t{src.height} << kFraction) {
+        if (std::isfinite(turn.c) && std::isfinite(turn.s)) {
+            m_xStep = std::llround(turn.c * kOne);
+            m_yStep = std::llround(turn.s * kOne);
+            m_ahead = std::lround(kRowsAhead * turn.c) * std::ptrdiff_t{src.pitch} -
+                      std::lround(kRowsAhead * turn.s) * std::ptrdiff_t{sizeof(Sample) * Channels};
+        }
+    }
 
     // Destination pixels from `from` to `to` of the row that `map` describes, all inside the source.
     void turn(const RowMap& map, Sample* row, int from, int to) const {
@@ -168,11 +170,11 @@ private:
     }
 
     ImageView<const Sample> m_src;
-    std::int64_t m_xStep;
-    std::int64_t m_yStep;
     std::int64_t m_xLimit;
     std::int64_t m_yLimit;
-    std::ptrdiff_t m_ahead;  // bytes from a pixel to the one to ask for in advance
+    std::int64_t m_xStep = 0;
+    std::int64_t m_yStep = 0;
+    std::ptrdiff_t m_ahead = 0;  // bytes from a pixel to the one to ask for in advance
 };
 
 }  // namespace
