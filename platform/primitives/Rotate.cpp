@@ -24,7 +24,7 @@ Turn turnOf(double angle) {
 
 // Inside the source, coordinates are carried in fixed point with so many bits below the point.
 constexpr int kFraction = 32;
-constexpr double kOne = 4294967296.0;  // 2^kFraction
+constexpr double kOne = static_cast<double>(std::int64_t{1} << kFraction);
 
 // Along a row the fixed-point coordinates take a constant step from a start that the exact formula gives; a new start
 // every so many pixels keeps them within 2^-32 + (kRun - 1) 2^-33 < 2^-22 of a pixel from the exact point.
