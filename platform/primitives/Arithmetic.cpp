@@ -28,7 +28,10 @@ template <Operation Op, class Sample, int Channels, int Used>
 void apply(ImageView<Sample> image, const std::array<Sample, Used>& constants, int scale) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, std::uint16_t, std::uint32_t>;
     constexpr Wide kMaximum = std::numeric_limits<Sample>::max();
-    const Wide half = scale > 0 ? Wide{1} << (scale - 1) : 0;
+    // A product and the half of a large scale may pass the lane (255 x 255 + 2^14 does); the product is halved
+    // first, and then the half and the scale, which rounds alike: (p + 2^(s-1)) >> s = ((p >> 1) + 2^(s-2)) >> (s-1).
+    const int halved = scale > 1 ? 1 : 0;
+    const Wide half = scale > 0 ? Wide{1} << (scale - 1 - halved) : 0;
     for (int y = 0; y < image.height; ++y) {
         Sample* row = image.row(y);
         forEachVector<Wide>(image.width, [&](auto d, std::size_t x) HWY_ATTR {
@@ -42,7 +45,8 @@ void apply(ImageView<Sample> image, const std::array<Sample, Used>& constants, i
                 } else if constexpr (Op == Operation::Subtract) {
                     result = hn::Sub(hn::Max(wide, constant), constant);
                 } else if constexpr (Op == Operation::Multiply) {
-                    result = hn::ShiftRightSame(hn::Add(hn::Mul(wide, constant), hn::Set(d, half)), scale);
+                    const auto product = hn::ShiftRightSame(hn::Mul(wide, constant), halved);
+                    result = hn::ShiftRightSame(hn::Add(product, hn::Set(d, half)), scale - halved);
                     result = hn::Min(result, hn::Set(d, kMaximum));
                 } else {
                     result = hn::Min(wide, constant);

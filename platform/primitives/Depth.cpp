@@ -51,7 +51,13 @@ namespace ox::prim {
 template <class From, class To>
 Status shift(ImageView<const From> src, ImageView<To> dst, int bits) {
     const Status status = validate(src, dst);
-    if (status == Status::Ok) {
+    constexpr int kWidth = 8 * static_cast<int>(std::max(sizeof(From), sizeof(To)));
+    if (status == Status::Ok && (bits <= -kWidth || bits >= kWidth)) {
+        // Every bit is shifted out; plain shifts by so much are undefined, as the portable form's are.
+        for (int y = 0; y < src.height; ++y) {
+            std::fill_n(dst.row(y), src.width, To{0});
+        }
+    } else if (status == Status::Ok) {
         OX_DISPATCH(shift<From, To>)(src, dst, bits);
     }
     return status;

@@ -5,8 +5,8 @@
 
 namespace ox::prim {
 
-// Shifts the samples of a single-channel image to the left, or to the right if `bits` is negative, at most by one less
-// than the width of the wider type. Bits shifted out of that type are lost; what is too large for `To` saturates.
+// Shifts the samples of a single-channel image to the left, or to the right if `bits` is negative. Bits shifted out of
+// the wider type are lost, all of them by a shift as wide as that type; what is too large for `To` saturates.
 // It goes from 8 to 16 bits, and from 16 to 8, 16 (also in place) or 32.
 template <class From, class To>
 Status shift(ImageView<const From> src, ImageView<To> dst, int bits);

@@ -7,14 +7,23 @@
 
 #include <cstdint>
 
+#include "platform/primitives/Dispatch.h"
+
 namespace ox::test {
 
+// Each instruction set that has a form of its own; any other that Highway compiles runs one of these.
 template <class Body>
 void forEachInstructionSet(const Body& body) {
     struct Restore {
-        ~Restore() { hwy::SetSupportedTargetsForTest(0); }
+        ~Restore() {
+            hwy::SetSupportedTargetsForTest(0);
+            hwy::GetChosenTarget().DeInit();
+        }
     } restore;
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & prim::kNamedForms) == 0) {
+            continue;
+        }
         SCOPED_TRACE(hwy::TargetName(target));
         hwy::SetSupportedTargetsForTest(target);
         hwy::GetChosenTarget().Update(target);

@@ -112,7 +112,7 @@ HWY_INLINE int forEachPairVector([[maybe_unused]] int width, [[maybe_unused]] co
     int x = 2;
 #if HWY_TARGET != HWY_SCALAR
     const auto run = [&](auto d) HWY_ATTR {
-        for (const int count = 2 * static_cast<int>(hn::Lanes(d)); x + count <= width - 2; x += count) {
+        for (const int count = 2 * static_cast<int>(hn::Lanes(d)); x <= width - 2 - count; x += count) {
             body(d, x);
         }
     };

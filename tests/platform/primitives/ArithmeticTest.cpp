@@ -56,6 +56,17 @@ TEST(Arithmetic, SaturatesAndLeavesAnUnusedFourthChannel) {
     });
 }
 
+// 255 x 255 and the half of a scale of 10 or more pass 16 bits.
+TEST(Arithmetic, LargeProductsOfBytesRoundAtEveryScale) {
+    test::forEachInstructionSet([] {
+        for (int scale = 0; scale <= 15; ++scale) {
+            expectPlainArithmetic<Byte, 1, 1>(Op::Multiply, {255}, scale);
+            expectPlainArithmetic<Byte, 4, 3>(Op::Multiply, {255, 200, 254}, scale);
+            expectPlainArithmetic<Word, 3, 3>(Op::Multiply, {65535, 65534, 40000}, scale);
+        }
+    });
+}
+
 template <class Sample>
 void expectPlainGains(test::Shape shape, unsigned shift) {
     SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, shift " << shift << ", width " << shape.width);

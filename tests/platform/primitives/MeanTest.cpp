@@ -25,11 +25,16 @@ TEST(Mean, IsTheSumOverThePixelCount) {
     });
 }
 
+// A run of 2^16 white samples sums to almost 2^32, past the signed range that some instruction sets add lanes in.
 TEST(Mean, ALongWhiteRowDoesNotOverflow) {
-    const std::vector<std::uint16_t> row(200'000, 0xFFFF);
-    double result = 0;
-    ASSERT_EQ(mean({row.data(), 400'000, 200'000, 1}, result), Status::Ok);
-    EXPECT_EQ(result, 65535.0);
+    const std::vector<std::uint16_t> white(400'000, 0xFFFF);
+    test::forEachInstructionSet([&] {
+        for (const test::Shape shape : {test::Shape{200'000, 1}, test::Shape{65'536, 1}, test::Shape{65'553, 6}}) {
+            double result = 0;
+            ASSERT_EQ(mean({white.data(), 2 * shape.width, shape.width, shape.height}, result), Status::Ok);
+            EXPECT_EQ(result, 65535.0) << shape.width << " x " << shape.height;
+        }
+    });
 }
 
 TEST(Status, PointersAreCheckedBeforeSizesAndSizesBeforePitches) {
