@@ -48,23 +48,14 @@ protected:
 
     Component setting() const { return at(driverData, "ImagingSubsystem/Setting/Base"); }
 
-    Reported captureOne() {
+    Reported capture() {
         Reported reported;
-        if (call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)}) < 0) {
-            return reported;
-        }
-        const int number = call(at(driverData, "Methods/ImageRequestWaitFor@iii"),
-                                {ox::TaggedValue::ofInt(5000), ox::TaggedValue::ofInt(0)});
-        if (number < 0) {
-            return reported;
-        }
-        const Component request = at(driverData, "ImagingSubsystem/Requests/Entry " + std::to_string(number));
-        reported = {.result = static_cast<int>(at(request, "Result").readInt()),
-                    .frameNr = at(request, "Info/FrameNr").readInt(),
-                    .exposeTime_us = at(request, "Info/ExposeTime_us").readInt(),
-                    .exposeStart_us = at(request, "Info/ExposeStart_us").readInt(),
-                    .gain = at(request, "Info/Gain_dB").valueText()};
-        call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
+        reported.result = captureOne(driverData, [&](const Component& request) {
+            reported.frameNr = at(request, "Info/FrameNr").readInt();
+            reported.exposeTime_us = at(request, "Info/ExposeTime_us").readInt();
+            reported.exposeStart_us = at(request, "Info/ExposeStart_us").readInt();
+            reported.gain = at(request, "Info/Gain_dB").valueText();
+        });
         return reported;
     }
 
@@ -86,7 +77,7 @@ protected:
 };
 
 TEST_P(Kac2ReadBack, TheInformationListShowsTheExposureAndGainGiven) {
-    ASSERT_EQ(captureOne().result, 0);
+    ASSERT_EQ(capture().result, 0);
     const Component info = at(driverData, "Info/Camera");
     ASSERT_EQ(call(at(info, "!Update@v")), 0);
     EXPECT_EQ(at(info, "!SensorExpose").valueText(), "10000 us");
@@ -94,9 +85,9 @@ TEST_P(Kac2ReadBack, TheInformationListShowsTheExposureAndGainGiven) {
 }
 
 TEST_P(Kac2ReadBack, AFooterWithoutExposureLeavesTheOneGiven) {
-    ASSERT_EQ(captureOne().result, 0);
+    ASSERT_EQ(capture().result, 0);
     queueFrameWithFooter(7, 0, 123456);
-    const Reported reported = captureOne();
+    const Reported reported = capture();
     ASSERT_EQ(reported.result, 0);
     EXPECT_EQ(reported.frameNr, 7);
     EXPECT_EQ(reported.exposeTime_us, 10000);
@@ -104,7 +95,7 @@ TEST_P(Kac2ReadBack, AFooterWithoutExposureLeavesTheOneGiven) {
 
     // An exposure in the footer is taken as it stands.
     queueFrameWithFooter(8, 2500, 200000);
-    const Reported footer = captureOne();
+    const Reported footer = capture();
     EXPECT_EQ(footer.exposeTime_us, 2500);
     EXPECT_EQ(footer.exposeStart_us, 200000 - 2500);
 }
@@ -115,9 +106,9 @@ TEST_P(Kac2ReadBack, ARequestForTheDevicesOwnControlReportsTheExposureGiven) {
     const Component mode = at(setting(), "Camera/AutoControlMode");
     ASSERT_EQ(ox::phAddTranslation(mode.handle(), "DeviceSpecific", 1), 0);
     ASSERT_EQ(mode.writeTexts({"DeviceSpecific"}), 0);
-    ASSERT_EQ(captureOne().result, 0);
+    ASSERT_EQ(capture().result, 0);
     queueFrameWithFooter(3, 2500, 200000);
-    const Reported reported = captureOne();
+    const Reported reported = capture();
     ASSERT_EQ(reported.result, 0);
     EXPECT_EQ(reported.exposeTime_us, 10000);
     EXPECT_EQ(reported.gain, "3");
