@@ -196,10 +196,7 @@ int CKestrelFunc::PnPArrival() {
             AddPixelFormatEntry(ibpfMono10);
         }
 
-        if (m_sensor->has_hardware_lut()) {
-            m_services.setPropIEnum("ImageProcessing", "", "LUTImplementation", "Hardware", 0);
-            m_services.setPropIEnum("ImageProcessing", "", "LUTMappingHardware", "10To8", 0xa0008);
-        }
+        // A sensor with a table of its own offers it to the look-up-table stage, then tailors the camera's list.
         const std::string calibration =
             m_sensor->create_lut_properties(m_unrecommendedPixelClocks, colorMode == SensorColorMode::BayerMosaic);
         if (DeviceKestrel* device = m_kestrel->GetKestrelDevice()) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,10 @@ protected:
     }
     // Captures one frame and answers the request it is in, with its result; unlocks it again.
     int captureOne(const Component& driverData) {
+        return captureOne(driverData, [](const Component&) {});
+    }
+    // The same, showing the request to `look` before it goes back.
+    int captureOne(const Component& driverData, const std::function<void(const Component& request)>& look) {
         const int queued = call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)});
         if (queued < 0) {
             return queued;
@@ -99,6 +104,7 @@ protected:
         }
         const Component request = at(driverData, "ImagingSubsystem/Requests/Entry " + std::to_string(number));
         const int result = static_cast<int>(at(request, "Result").readInt());
+        look(request);
         call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
         return result;
     }

@@ -120,6 +120,10 @@ std::uint32_t CSensorKAC2::update_sensor() {
     return idle ? 0 : written;
 }
 
+int CSensorKAC2::get_expose() {
+    return CSensor::get_expose();
+}
+
 void CSensorKAC2::wake_chip() {
     write_fpga_byte(FpgaAddress::SensorSignals, kChip.sensorSignals);
     write_fpga_byte(FpgaAddress::SensorFamily, kChip.sensorFamily);

@@ -13,6 +13,8 @@ public:
 
     // The groups written; 0 when nothing was marked.
     std::uint32_t update_sensor() override;
+    // The exposure last given: the chip's integration is not worked back into microseconds.
+    int get_expose() override;
 
 private:
     void wake_chip() override;

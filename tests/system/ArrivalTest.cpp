@@ -1,0 +1,102 @@
+// What a camera's arrival leaves in the settings and in the log, the first time and each time it comes back.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/DebugCapture.h"
+#include "tests/support/TestHome.h"
+#include "tests/system/ModuleTesting.h"
+
+namespace oxsphere::test {
+namespace {
+
+using Dictionary = std::vector<std::pair<std::string, std::int64_t>>;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr std::int64_t kMapping10To8 = 0xA0008;
+
+struct Model {
+    std::uint16_t type;
+    bool hardwareTable;
+};
+
+// While it lives, the log writer of the cameras with device ID 0, as the simulator's are, sends every level to the
+// debug output.
+class VerboseDeviceLog {
+public:
+    VerboseDeviceLog() {
+        std::filesystem::create_directories(m_flags.parent_path());
+        std::ofstream(m_flags) << R"(<DebugWriterList><DebugWriter name="oxKestrel-000" flags="11111111"/>)"
+                               << "</DebugWriterList>";
+    }
+    ~VerboseDeviceLog() { std::filesystem::remove(m_flags); }
+    VerboseDeviceLog(const VerboseDeviceLog&) = delete;
+    VerboseDeviceLog& operator=(const VerboseDeviceLog&) = delete;
+
+private:
+    std::filesystem::path m_flags = ox::test::testHome() / "documents/KORVANTIS/oxSPHERE capture/Logs/oxDebugFlags.oxd";
+};
+
+class Arrival : public ModuleTest, public ::testing::WithParamInterface<Model> {
+protected:
+    Dictionary choices(const std::string& name) const {
+        return at(driverData, "ImagingSubsystem/Setting/Base/ImageProcessing/LUTOperations/" + name).dictionary();
+    }
+
+    VerboseDeviceLog verbose;
+    ox::test::DebugCapture debug;
+    Component driverData;
+};
+
+TEST_P(Arrival, LogsNoErrorAndOffersTheCamerasOwnTableOnce) {
+    const Model model = GetParam();
+    ox::sim::Camera& camera = plug({.type = model.type, .serial = "KS000501"});
+    ASSERT_EQ(enumerate(), 1);
+    driverData = open("KS000501");
+    ASSERT_NE(driver, ox::kInvalidHandle);
+
+    const Dictionary implementations =
+        model.hardwareTable ? Dictionary{{"Software", 1}, {"Hardware", 0}} : Dictionary{{"Software", 1}};
+    const Dictionary mappings = model.hardwareTable ? Dictionary{{"10To8", kMapping10To8}} : Dictionary{};
+    const std::vector<std::pair<const char*, std::function<void()>>> comings = {
+        {"opened", [] {}},
+        {"power-cycled", [&] { camera.powerCycle(); }},
+        {"replugged",
+         [&] {
+             camera.unplug();
+             ox::sim::settle();
+             camera.plug();
+         }},
+    };
+    for (const auto& [name, come] : comings) {
+        SCOPED_TRACE(name);
+        come();
+        ox::sim::settle();
+        ASSERT_EQ(at(driverData, "Info/State").valueText(), "Present");
+        EXPECT_EQ(choices("LUTImplementation"), implementations);
+        EXPECT_EQ(choices("LUTMappingHardware"), mappings);
+    }
+    const std::string log = debug.text();
+    EXPECT_THAT(log, HasSubstr("-ox::CKestrelFunc::PnPArrival()")) << "the camera's log was not on";
+    EXPECT_THAT(log, Not(HasSubstr("ERROR!!!")));
+}
+
+// Boards of each sensor family with a table of their own, and one without.
+INSTANTIATE_TEST_SUITE_P(Models, Arrival,
+                         ::testing::Values(Model{0x40FC, true}, Model{0x40EC, true}, Model{0x40CC, true},
+                                           Model{0x00A8, true}, Model{0x0080, true}, Model{0x003C, false}),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                             char name[8];
+                             std::snprintf(name, sizeof name, "x%04X", info.param.type);
+                             return std::string(name);
+                         });
+
+}  // namespace
+}  // namespace oxsphere::test
