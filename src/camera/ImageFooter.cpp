@@ -31,11 +31,13 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 
 void FooterDumps::write(std::span<const std::uint8_t> footer, std::span<const std::uint8_t> image, int width,
                         int height, int transferSize) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%d.footer.%zux1.raw", m_next, footer.size());
-    writeFile(m_folder / name, footer);
-    std::snprintf(name, sizeof name, "%d.image.%dx%d.%d.raw", m_next, width, height, transferSize);
-    writeFile(m_folder / name, image);
+    if (!m_folder.empty()) {  // without a Logs folder there is no place for them
+        char name[96];
+        std::snprintf(name, sizeof name, "%d.footer.%zux1.raw", m_next, footer.size());
+        writeFile(m_folder / name, footer);
+        std::snprintf(name, sizeof name, "%d.image.%dx%d.%d.raw", m_next, width, height, transferSize);
+        writeFile(m_folder / name, image);
+    }
     m_next = (m_next + 1) % kKept;
 }
 

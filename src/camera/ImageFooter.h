@@ -51,7 +51,8 @@ public:
     explicit FooterDumps(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
     // Writes "<n>.footer.<size>x1.raw" and "<n>.image.<width>x<height>.<transferSize>.raw", replacing the files
-    // of the same number. Files that cannot be written are skipped; the number advances anyway.
+    // of the same number. Files that cannot be written are skipped; the number advances anyway. An empty
+    // folder, a Logs folder that could not be found, takes none.
     void write(std::span<const std::uint8_t> footer, std::span<const std::uint8_t> image, int width, int height,
                int transferSize);
     int next() const { return m_next; }

@@ -79,8 +79,8 @@ CKestrelFunc::CKestrelFunc(CKestrel* driver, const KestrelFuncParts& parts)
         driver->EventRegister(2, &m_removalEvent);
     } catch (...) {
         // The threads must not outlive what they use.
-        m_resultThread.end(kNoTimeout);
-        m_acquisitionThread.end(kNoTimeout);
+        endThread(m_resultThread, m_resultThreadRuns, m_resultQueue);
+        endThread(m_acquisitionThread, m_acquisitionThreadRuns, m_captureQueue);
         throw;
     }
 }
@@ -91,9 +91,16 @@ CKestrelFunc::~CKestrelFunc() {
 }
 
 void CKestrelFunc::Shutdown() {
-    m_resultThread.end(kNoTimeout);
-    m_acquisitionThread.end(kNoTimeout);
+    endThread(m_resultThread, m_resultThreadRuns, m_resultQueue);
+    endThread(m_acquisitionThread, m_acquisitionThreadRuns, m_captureQueue);
     m_snaps.resize(0);
+}
+
+// A thread that waits on its empty queue sees its cleared run flag only when woken, not after its wait.
+void CKestrelFunc::endThread(CThread& thread, std::atomic<bool>& runs, CQueue<CRQItem>& queue) {
+    runs = false;
+    queue.wakeUp();
+    thread.end(kNoTimeout);
 }
 
 std::unique_ptr<CFuncObj::CFuncObjData> CKestrelFunc::CreateData() {

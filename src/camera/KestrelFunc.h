@@ -125,6 +125,8 @@ protected:
                                   CCompAccess exposeProperty, bool& exposeAutomatic) override;
 
 private:
+    static void endThread(CThread& thread, std::atomic<bool>& runs, CQueue<CRQItem>& queue);
+
     // Property lists (CameraSettingsList.cpp)
     void CreateCameraSettings(CCompAccess parent, const std::string& name);
     int OnDebugCmdWrite(const MethodCall& call);

@@ -321,8 +321,8 @@ std::string DeviceBase::GetCameraFilesDirectory() const {
     const std::string custom = m_deviceList.child(DeviceEntry::CustomDataDirectory).propReadS();
     if (custom.empty()) {
         char buffer[kMaxPathLength + 1] = {};
-        ox::GetCameraFilesDirectory(buffer, sizeof buffer);
-        return buffer;
+        const unsigned length = ox::GetCameraFilesDirectory(buffer, sizeof buffer);
+        return length != 0 && length <= sizeof buffer ? std::string(buffer) : std::string();
     }
     return (endsInSeparator(custom) ? custom : custom + '/') + "camerafiles";
 }

@@ -111,10 +111,12 @@ public:
     explicit CQueue(std::uint32_t capacity = kUnlimited, CQueueEvent<T>* notifyTarget = nullptr)
         : m_capacity(capacity), m_notifyTarget(notifyTarget) {}
 
-    // Consumers that are still waiting leave first.
+    // Consumers that are still waiting leave first: their wait is abandoned.
     ~CQueue() {
-        terminate();
         std::unique_lock lock(m_lock);
+        m_terminated = true;
+        m_closing = true;
+        m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_consumers == 0; });
     }
 
@@ -136,16 +138,16 @@ public:
         return PushResult::Queued;
     }
 
-    // Takes the first item into `out`, which may be null. An empty queue that has been terminated
-    // answers Woken at once.
+    // Takes the first item into `out`, which may be null. An empty queue, terminated or not, waits for an
+    // item, a wake-up or the time-out.
     PopResult pop(std::uint32_t timeout_ms, T* out) {
         std::unique_lock lock(m_lock);
         const std::uint64_t wakeUps = m_wakeUps;
         ++m_consumers;
         const bool ended = detail::waitUntil(m_changed, lock, timeout_ms,
-                                             [&] { return !m_items.empty() || m_wakeUps != wakeUps || m_terminated; });
+                                             [&] { return !m_items.empty() || m_wakeUps != wakeUps || m_closing; });
         --m_consumers;
-        if (m_terminated) {
+        if (m_closing) {
             m_changed.notify_all();
         }
         if (!ended) {
@@ -183,17 +185,16 @@ public:
         return m_notifying;
     }
 
-    // Refuses all later items; those queued can still be taken. Answers whether it did so already.
+    // Refuses all later items; those queued can still be taken. Ends no wait: a consumer that must
+    // stop is woken. Answers whether it did so already.
     bool terminate() {
         const std::lock_guard lock(m_lock);
         const bool before = m_terminated;
         m_terminated = true;
-        m_changed.notify_all();
         return before;
     }
 
-    // Ends every pop() that is waiting at this moment. A later one is not affected, so to stop a
-    // consumer for certain, terminate the queue.
+    // Ends every pop() that is waiting at this moment. A later one is not affected.
     void wakeUp() {
         const std::lock_guard lock(m_lock);
         ++m_wakeUps;
@@ -208,6 +209,7 @@ private:
     CQueueEvent<T>* const m_notifyTarget;
     bool m_notifying = false;
     bool m_terminated = false;
+    bool m_closing = false;  // set by the destructor, which abandons every wait
     std::uint64_t m_wakeUps = 0;
     int m_consumers = 0;
 };

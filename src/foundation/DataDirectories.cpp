@@ -1,8 +1,8 @@
 #include "foundation/DataDirectories.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
@@ -27,16 +27,33 @@ std::string shellFolderSetting(bool machineScope) {
     return value.data.substr(0, value.data.find('\0'));  // a stored terminator ends the text
 }
 
-unsigned subFolder(char* buffer, unsigned size, std::string_view name) {
-    const unsigned root = GetDataRootDirectory(buffer, size);
-    if (root > size) {
-        return root;
+// The shell folder as the registry names it, or the documents folder of the home folder.
+std::string shellFolder(bool machineScope) {
+    const std::string folder = shellFolderSetting(machineScope);
+    return folder.empty() ? os::documentsFolder(machineScope) : os::nativePath(os::expandEnvironment(folder));
+}
+
+std::optional<std::string> dataRoot() {
+    const std::string shell = shellFolder(true);
+    if (shell.empty()) {
+        return std::nullopt;
     }
-    const std::string previous = size == 0 ? std::string() : std::string(buffer, ::strnlen(buffer, size));
-    const std::string path = previous + std::string(name);
+    return shell + kDataRoot;
+}
+
+// A folder that cannot be found, or whose data root does not fit, is never reported as found: the answer is
+// then 0 or a size above the buffer's, and the buffer holds nothing but, when it fits, the data root.
+unsigned subFolder(char* buffer, unsigned size, std::string_view name) {
+    const std::optional<std::string> root = dataRoot();
+    if (!root) {
+        return 0;
+    }
+    const std::string path = *root + std::string(name);
     const auto needed = static_cast<unsigned>(path.size() + 1);
     if (needed <= size) {
         std::memcpy(buffer, path.c_str(), needed);
+    } else if (root->size() < size) {
+        std::memcpy(buffer, root->c_str(), root->size() + 1);
     }
     return needed;
 }
@@ -51,8 +68,7 @@ std::string withSeparator(std::string folder) {
 }  // namespace
 
 unsigned getShellFolder(char* buffer, unsigned size, bool machineScope) {
-    std::string folder = shellFolderSetting(machineScope);
-    folder = folder.empty() ? os::documentsFolder(machineScope) : os::nativePath(os::expandEnvironment(folder));
+    const std::string folder = shellFolder(machineScope);
     if (folder.size() >= size) {
         return 0;
     }
@@ -61,17 +77,12 @@ unsigned getShellFolder(char* buffer, unsigned size, bool machineScope) {
 }
 
 unsigned GetDataRootDirectory(char* buffer, unsigned size) {
-    std::vector<char> shell(size == 0 ? 1 : size, '\0');
-    if (getShellFolder(shell.data(), size, true) == 0) {
+    const std::optional<std::string> root = dataRoot();
+    if (!root || root->size() >= size) {
         return 0;
     }
-    const std::string root = std::string(shell.data()) + kDataRoot;
-    if (root.size() >= size) {
-        std::memcpy(buffer, shell.data(), std::strlen(shell.data()) + 1);
-        return 0;
-    }
-    std::memcpy(buffer, root.c_str(), root.size() + 1);
-    return static_cast<unsigned>(root.size());
+    std::memcpy(buffer, root->c_str(), root->size() + 1);
+    return static_cast<unsigned>(root->size());
 }
 
 unsigned GetLogsDirectory(char* buffer, unsigned size) {

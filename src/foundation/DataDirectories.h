@@ -12,12 +12,12 @@ namespace ox {
 // 0 on failure, else the path's length plus 1.
 unsigned getShellFolder(char* buffer, unsigned size, bool machineScope);
 
-// 0 on failure or when the root does not fit (the buffer may then hold the shell folder), else its length.
+// 0 on failure or when the root does not fit (the buffer is then left as it was), else its length.
 unsigned GetDataRootDirectory(char* buffer, unsigned size);
 
 // The size that the sub-folder's path needs with its terminator; the path is copied only when that
-// is not more than `size`. When the data root fails, the sub-folder is appended to the buffer's
-// previous text.
+// is not more than `size`, and the data root alone when only that fits. 0 when the data root cannot
+// be found. So the folder is there only when the answer is neither 0 nor more than `size`.
 unsigned GetLogsDirectory(char* buffer, unsigned size);
 unsigned GetCameraFilesDirectory(char* buffer, unsigned size);
 unsigned GetGenICamDirectory(char* buffer, unsigned size);

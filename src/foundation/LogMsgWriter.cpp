@@ -205,7 +205,11 @@ void LogMsgWriter::emitFileEntry(unsigned level, uint32_t tick, const char* text
 }
 
 bool LogMsgWriter::checkDebugFile(const char* loggerName, const char* debugFileName) {
-    const ::CFilePtr file((logsDirectory() + "/" + (debugFileName != nullptr ? debugFileName : "")).c_str(), "r");
+    const std::string logs = logsDirectory();
+    if (logs.empty()) {
+        return false;
+    }
+    const ::CFilePtr file((logs + "/" + (debugFileName != nullptr ? debugFileName : "")).c_str(), "r");
     if (file == nullptr) {
         return false;
     }
@@ -223,14 +227,19 @@ const std::string& LogMsgWriter::getLogFileName() const {
 
 std::string LogMsgWriter::logsDirectory() {
     char buffer[kLogsDirectoryBuffer] = {};
-    GetLogsDirectory(buffer, sizeof buffer);
+    const unsigned length = GetLogsDirectory(buffer, sizeof buffer);
+    if (length == 0 || length > sizeof buffer) {
+        return {};
+    }
     return buffer;
 }
 
 void LogMsgWriter::processDebugData(const char* name, const char* debugFileName) {
     const std::string logs = logsDirectory();
-    const std::string path = logs + "/" + (debugFileName != nullptr ? debugFileName : "");
-    const ::CFilePtr file(path.c_str(), "r");
+    const std::string fileName = debugFileName != nullptr ? debugFileName : "";
+    // Without a Logs folder there is no flags file, wherever else one of that name may be.
+    const std::string path = logs.empty() ? fileName : logs + "/" + fileName;
+    const ::CFilePtr file(logs.empty() ? "" : path.c_str(), "r");
     if (file == nullptr) {
         writeWarning("%s: WARNING!!! Debug file %s not found.\n", "LogMsgWriter::processDebugData", path.c_str());
         return;
@@ -282,14 +291,15 @@ void LogMsgWriter::setOutputToFile(const char* fileName, const char* stylesheet,
         m_impl->previousFileLock = std::exchange(m_impl->fileLock, std::make_unique<CMutex>(false, lockName.c_str()));
         m_impl->logFileName = fileName;
     }
-    if (const std::string logs = logsDirectory(); m_impl->logFileName.starts_with(logs + "/")) {
+    const std::string logs = logsDirectory();
+    if (!logs.empty() && m_impl->logFileName.starts_with(logs + "/")) {
         os::createFolders(logs);
     }
     {
         const CScopedLock holding(*m_impl->fileLock);
         if (fileFormat == ffOxLog) {
-            if (!lockExisted) {
-                addToLogFileList(logsDirectory());
+            if (!lockExisted && !logs.empty()) {
+                addToLogFileList(logs);
             }
             m_impl->replaceLogFile(std::make_unique<::CFilePtr>(m_impl->logFileName.c_str(), clearFile ? "w" : "a"));
         } else {
@@ -391,6 +401,9 @@ std::string LogMsgWriter::fileExtension(unsigned fileFormat) {
 
 void LogMsgWriter::writeLogFileList(const std::string& logsDirectory, std::vector<std::string>& fileNames,
                                     bool onlyExistingFiles) {
+    if (logsDirectory.empty()) {
+        return;  // the list lives in the Logs folder and nowhere else
+    }
     const std::string path = logsDirectory + "/" + kLogFileListName;
     const CScopedLock output(*m_impl->outputLock);
     os::createFolders(logsDirectory);

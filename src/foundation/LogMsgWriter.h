@@ -105,9 +105,10 @@ public:
     static std::string expandFileName(const std::string& logsDirectory, const std::string& fileName,
                                       unsigned fileFormat);
     static std::string fileExtension(unsigned fileFormat);
-    // Where the flags file, the log-file list and most log files are; no trailing separator.
+    // Where the flags file, the log-file list and most log files are; no trailing separator. Empty when
+    // the folder cannot be found: the writer then reads no flags file and keeps no list.
     static std::string logsDirectory();
-    // Sorts the names and removes duplicates in place.
+    // Sorts the names and removes duplicates in place. Writes nothing without a folder.
     void writeLogFileList(const std::string& logsDirectory, std::vector<std::string>& fileNames,
                           bool onlyExistingFiles);
     void logCurrentConfiguration();

@@ -113,7 +113,6 @@ int COxUsb::open() {
         OX_USB_LOG(m_log, Debug, "%s: Successful VID=0x%x PID=0x%x Handle=0x%p\n", kOrigin, m_device->vendorId,
                    m_device->productId, asPointer(m_device->handle()));
         m_open = true;
-        m_eepromSize = 0;
         uint16_t version = 0;
         fx2_get_fw_version(m_device.get(), &version);
         firmwareVersion = version;
@@ -156,7 +155,6 @@ int COxUsb::close() {
     Access device(*this);
     OX_USB_LOG(m_log, Debug, "%s: Serial: %s\n", "ox::COxUsb::close", usblog::narrow(device->serialString()).c_str());
     m_open = false;
-    m_eepromSize = 0;
     return static_cast<int>(device->close());
 }
 
@@ -468,9 +466,6 @@ int COxUsb::get_eeprom_size() {
 }
 
 int COxUsb::eepromSize(CUsbDrvDevice& device) {
-    if (m_eepromSize != 0) {
-        return m_eepromSize;
-    }
     constexpr char kOrigin[] = "ox::COxUsb::get_eeprom_size";
     uint8_t code = 0;
     if (const int result = fx2_eeprom_area_access(&device, kAreaSizeCode, {&code, 1}, false); result != 0) {
@@ -478,20 +473,20 @@ int COxUsb::eepromSize(CUsbDrvDevice& device) {
         return kDefaultEepromSize;
     }
     if (code < std::size(kEepromSizes)) {
-        return m_eepromSize = kEepromSizes[code];
+        return kEepromSizes[code];
     }
     OX_USB_LOG(m_log, Information, "%s(%d): Trying to estimate EEPROM size.\n", kOrigin, __LINE__);
     bool failed = false;
     code = static_cast<uint8_t>(try_to_get_eeprom_size(device, failed));
     if (failed) {
-        // A probe that could not be made proves nothing, so nothing is stored: the next estimate tries again.
+        // A probe that could not be made proves nothing, so no code is stored: the next call estimates again.
         return kEepromSizes[code];
     }
     if (const int result = fx2_eeprom_area_access(&device, kAreaSizeCode, {&code, 1}, true); result != 0) {
         OX_USB_LOG(m_log, Error, "%s(%d): Failed to read EEPROM size(%d).\n", kOrigin, __LINE__, result);
         return kDefaultEepromSize;
     }
-    return m_eepromSize = kEepromSizes[code];
+    return kEepromSizes[code];
 }
 
 int COxUsb::try_to_get_eeprom_size(CUsbDrvDevice& device, bool& failed) {

@@ -129,6 +129,7 @@ private:
     // Throws EI2CSubAddressOutOfBounds unless the range fits the width, and for the EEPROM also the chip.
     void checkSubAddress(CUsbDrvDevice& device, uint32_t address, uint32_t subAddress, int width, size_t length,
                          bool write);
+    // Asks the EEPROM every time: the size code is one byte, and only an unknown code costs an estimate.
     int eepromSize(CUsbDrvDevice& device);
     int try_to_get_eeprom_size(CUsbDrvDevice& device, bool& failed);
     bool do_eeprom_bytes_differ(CUsbDrvDevice& device, int probeArea, bool& failed);
@@ -149,7 +150,6 @@ private:
     std::unique_ptr<CUsbDrvDevice> m_device;  // holds notifications of the window, so it goes first
     std::atomic<bool> m_open = false;
     std::atomic<uint32_t> m_firmwareVersion = 0;
-    int m_eepromSize = 0;  // known once estimated on the open device; 0 before
 
     USAGE(COxUsb)
 };

@@ -51,6 +51,14 @@ TEST(FooterDumps, KeepTenNumberedPairs) {
     FooterDumps nowhere(folder / "missing");
     nowhere.write(footer, image, 4, 4, 1);
     EXPECT_EQ(nowhere.next(), 1);
+
+    // Without a folder they are not written into the current one.
+    const auto current = std::filesystem::current_path();
+    FooterDumps homeless({});
+    homeless.write(footer, image, 4, 4, 1);
+    EXPECT_EQ(homeless.next(), 1);
+    EXPECT_FALSE(std::filesystem::exists(current / "0.footer.512x1.raw"));
+    EXPECT_FALSE(std::filesystem::exists(current / "0.image.4x4.1.raw"));
 }
 
 }  // namespace

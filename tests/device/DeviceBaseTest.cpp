@@ -7,6 +7,7 @@
 #include "TestDevice.h"
 #include "foundation/DataDirectories.h"
 #include "platform/os/Files.h"
+#include "tests/support/CommonDocuments.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/PropertyTesting.h"
 #include "tests/support/TestHome.h"
@@ -131,6 +132,16 @@ TEST(DeviceBase, CameraFilesLiveInTheCustomDirectoryWhenThereIsOne) {
         device.list().child(DeviceEntry::CustomDataDirectory).propWriteS(custom);
         EXPECT_EQ(device.GetCameraFilesDirectory(), expected) << custom;
     }
+}
+
+// A data root that fits a path's buffer when its CameraFiles folder does not is no CameraFiles folder.
+TEST(DeviceBase, HasNoCameraFilesDirectoryWhenItsPathDoesNotFit) {
+    const test::CommonDocuments setting(test::CommonDocuments::deepFolder(test::testHome().string() + "/deep", 222));
+    char root[256] = {};
+    ASSERT_GT(GetDataRootDirectory(root, sizeof root), 0U);
+    ScratchList parent;
+    const TestDevice device(parent);
+    EXPECT_EQ(device.GetCameraFilesDirectory(), "");
 }
 
 // A device that keeps no user data: the base's answers.

@@ -182,6 +182,29 @@ TEST(Connection, EstimatesTheEepromSizeOnceAndStoresIt) {
     }
 }
 
+// Once the code is stored, each call reads it and nothing else, and answers what the EEPROM holds now.
+TEST(Connection, AsksTheEepromForItsSizeAtEveryCall) {
+    OpenCamera open({.eepromSize = 32768});
+    open.camera.writeEeprom(8190, Bytes{0xFF});
+    EXPECT_EQ(open.connection.get_eeprom_size(), 32768);
+    open.camera.startLog();
+    EXPECT_EQ(open.connection.get_eeprom_size(), 32768);
+    const std::vector<sim::Transfer> traffic = open.camera.log();
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_TRUE(sim::isI2cRead(kEeprom)(traffic[0]));
+    EXPECT_EQ(traffic[0].index, 8190);
+    EXPECT_EQ(traffic[0].length, 1u);
+
+    open.camera.writeEeprom(8190, Bytes{1});
+    open.camera.startLog();
+    EXPECT_EQ(open.connection.get_eeprom_size(), 16384);
+    EXPECT_EQ(open.camera.log().size(), 1u);
+    open.camera.inject({.kind = sim::FaultKind::Fail, .only = sim::isI2cRead(kEeprom)});
+    EXPECT_EQ(open.connection.get_eeprom_size(), 8192);
+    EXPECT_EQ(open.connection.get_eeprom_size(), 16384);
+    EXPECT_THAT(open.camera.eeprom(8190, 1), ElementsAre(1));
+}
+
 TEST(Connection, AFailedProbeIsNotStored) {
     OpenCamera open({.eepromSize = 32768});
     open.camera.writeEeprom(8190, Bytes{0xFF});

@@ -1,9 +1,14 @@
 // How a capture ends when something goes wrong, and that the next one works.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/camera/driver/CameraTesting.h"
+#include "tests/support/CommonDocuments.h"
+#include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
@@ -60,6 +65,31 @@ TEST(Failure, ABadFooterEndsTheRequestWithError) {
     EXPECT_EQ(open.result(number), kError);
     open.unlock(number);
     expectNextCaptureWorks(open);
+}
+
+// The camera's dumps of bad footers go into the Logs folder or nowhere: not into the documents folder's own
+// "Logs" when the data root is too long for the camera's buffer, nor into the current folder.
+TEST(Failure, ABadFooterIsDumpedNowhereWithoutALogsFolder) {
+    const std::string documents = CommonDocuments::deepFolder(testHome().string() + "/deep", 240);
+    const CommonDocuments setting(documents);
+    std::filesystem::create_directories(documents + "/Logs");
+    OpenedCamera open;
+    LogMsgWriter& log = *open.func().GetLogWriter();
+    const std::uint32_t mask = log.getLevelMask();
+    log.setLevelMask(mask | LogMsgWriter::levelBit(LogMsgWriter::llInformation));
+    open.camera.corruptFooters(1);
+    const int number = open.capture();
+    log.setLevelMask(mask);
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kError);
+    open.unlock(number);
+    std::vector<std::string> dumps;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testHome())) {
+        if (entry.path().extension() == ".raw") {
+            dumps.push_back(entry.path().string());
+        }
+    }
+    EXPECT_THAT(dumps, testing::IsEmpty());
 }
 
 TEST(Failure, AResetAbortsTheCaptureUnderWay) {

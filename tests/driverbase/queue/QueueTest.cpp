@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "driverbase/Queue.h"
@@ -28,8 +30,42 @@ TEST(Queue, ATerminatedQueueStillDeliversWhatItHolds) {
     int item = 0;
     EXPECT_EQ(queue.pop(0, &item), PopResult::Item);
     EXPECT_EQ(item, 7);
-    // Nothing more will come, so a consumer is not kept waiting.
-    EXPECT_EQ(queue.pop(kInfiniteTimeout, &item), PopResult::Woken);
+    EXPECT_EQ(queue.pop(0, &item), PopResult::Timeout);
+}
+
+// Terminating only refuses items: a consumer waits on for its time-out, or until it is woken.
+TEST(Queue, ATerminatedQueueEndsNoWait) {
+    IntQueue queue;
+    const auto popWhileTerminated = [&](std::uint32_t timeout_ms, auto release) {
+        PopResult result = PopResult::Item;
+        std::atomic<bool> returned = false;
+        std::thread consumer([&] {
+            result = queue.pop(timeout_ms, nullptr);
+            returned = true;
+        });
+        while (!queue.hasConsumer() && !returned) {
+            std::this_thread::yield();
+        }
+        queue.terminate();
+        release();
+        consumer.join();
+        return result;
+    };
+    EXPECT_EQ(popWhileTerminated(50, [] {}), PopResult::Timeout);
+    EXPECT_EQ(popWhileTerminated(kInfiniteTimeout, [&] { queue.wakeUp(); }), PopResult::Woken);
+    EXPECT_EQ(queue.pop(20, nullptr), PopResult::Timeout);
+}
+
+TEST(Queue, DestroyingItAbandonsTheWaitsOnIt) {
+    auto queue = std::make_unique<IntQueue>();
+    PopResult result = PopResult::Item;
+    std::thread consumer([&, waited = queue.get()] { result = waited->pop(kInfiniteTimeout, nullptr); });
+    while (!queue->hasConsumer()) {
+        std::this_thread::yield();
+    }
+    queue.reset();
+    consumer.join();
+    EXPECT_EQ(result, PopResult::Woken);
 }
 
 // The items wrap round the end of the queue's slots and are moved when it grows, in order either way.

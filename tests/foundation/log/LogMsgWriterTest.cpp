@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "tests/foundation/log/LogFixture.h"
+#include "tests/support/CommonDocuments.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TestHome.h"
 
@@ -213,6 +216,32 @@ TEST_F(LogMsgWriterTest, ReportsAFileThatCannotBeCreatedAndStopsFileOutput) {
                                "/no/such/folder/x.xml'. Stopping file output\n"));
     writer.setOutputToFile(nullptr, "none", 0, true);
     EXPECT_TRUE(debug.contains("LogMsgWriter::setOutputToFile: ERROR!!! Invalid filename(null).\n"));
+}
+
+// A data root too long for the writer's buffer leaves it without a Logs folder: it takes no flags file from the
+// documents folder's own "Logs", and writes no log or list there or anywhere else.
+TEST_F(LogMsgWriterTest, WithoutRoomForTheLogsFolderReadsAndWritesNoFile) {
+    const std::string documents = CommonDocuments::deepFolder(testHome().string() + "/" + unique("deep"), 1000);
+    const CommonDocuments setting(documents);
+    EXPECT_EQ(logs(), "");
+    const std::string misplaced = documents + "/Logs";
+    std::filesystem::create_directories(misplaced);
+    const std::string flags = unique("flags.oxd");
+    std::ofstream(misplaced + "/" + flags) << writerElement(
+        "homeless", R"(flags="1" outputmask="100" fileFormat="oxlog" outputfile="STDLOGDIR/homeless")");
+    EXPECT_FALSE(LogMsgWriter::checkDebugFile("homeless", flags.c_str()));
+    {
+        LogMsgWriter writer("homeless", flags.c_str());
+        writer.writeAlways("%s: entry\n", "test");
+        EXPECT_EQ(writer.getLevelMask(), 0x80000000u);
+        EXPECT_EQ(writer.getOutputs(), uint32_t{LogMsgWriter::outDebug});
+        EXPECT_EQ(writer.getLogFileName(), "");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(misplaced)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(left, testing::ElementsAre(flags));
 }
 
 TEST_F(LogMsgWriterTest, ReportsAMalformedFlagsFileAndKeepsWhatCameBefore) {

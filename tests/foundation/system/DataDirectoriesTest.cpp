@@ -11,30 +11,18 @@
 #include "foundation/DebugPrintf.h"
 #include "foundation/Platform.h"
 #include "foundation/RegistryAccess.h"
+#include "tests/support/CommonDocuments.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TestHome.h"
 
 namespace ox::test {
 namespace {
 
-constexpr char kShellFolders[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
 std::string logsDirectory() {
     std::vector<char> buffer(1024, '\0');
     const unsigned length = GetLogsDirectory(buffer.data(), 1024);
     EXPECT_EQ(length, std::strlen(buffer.data()) + 1);
     return buffer.data();
-}
-
-void setCommonDocuments(const std::string& folder) {
-    os::RegistryKey key;
-    ASSERT_EQ(RegistryAccess::createKey(os::RegistryKey::localMachine(), kShellFolders, 0, nullptr, 0, kKeyAllAccess,
-                                        nullptr, &key, nullptr),
-              os::kErrorSuccess);
-    ASSERT_EQ(
-        RegistryAccess::setValue(key, "Common Documents", 0, 2, reinterpret_cast<const std::uint8_t*>(folder.c_str()),
-                                 static_cast<std::uint32_t>(folder.size() + 1)),
-        os::kErrorSuccess);
 }
 
 TEST(DataDirectories, LieInTheHomeFolder) {
@@ -51,28 +39,57 @@ TEST(DataDirectories, LieInTheHomeFolder) {
 
 TEST(DataDirectories, FollowTheSharedDocumentsSetting) {
     setenv("OX_SHARED_FOLDER", (testHome() / "shared").c_str(), 1);
-    setCommonDocuments("%OX_SHARED_FOLDER%\\Public Documents");
+    const CommonDocuments setting("%OX_SHARED_FOLDER%\\Public Documents");
     EXPECT_EQ(logsDirectory(), testHome().string() + "/shared/Public Documents/KORVANTIS/oxSPHERE capture/Logs");
 }
 
+// A folder is found only when the answer is neither 0 nor above the buffer's size; otherwise the buffer holds
+// at most the data root.
 TEST(DataDirectories, FillABufferOnlyWhenThePathFits) {
     const std::string logs = logsDirectory();
     const std::string root = logs.substr(0, logs.size() - 5);
-    const auto exact = static_cast<unsigned>(logs.size() + 1);
-    std::vector<char> buffer(exact, '\0');
-    EXPECT_EQ(GetLogsDirectory(buffer.data(), exact), exact);
-    EXPECT_EQ(buffer.data(), logs);
+    const struct {
+        unsigned (*function)(char*, unsigned);
+        std::string path;
+    } folders[] = {{GetLogsDirectory, root + "/Logs"},
+                   {GetCameraFilesDirectory, root + "/CameraFiles"},
+                   {GetGenICamDirectory, root + "/GenICam"}};
+    const auto needs = [](const std::string& path) { return static_cast<unsigned>(path.size() + 1); };
+    constexpr char kUntouched[] = "x";
+    for (const auto& [function, path] : folders) {
+        const struct {
+            unsigned size;
+            std::string held;
+        } cases[] = {
+            {needs(path) + 1, path}, {needs(path), path},           {needs(path) - 1, root},
+            {needs(root), root},     {needs(root) - 1, kUntouched}, {8, kUntouched},
+        };
+        for (const auto& [size, held] : cases) {
+            std::vector<char> buffer(size, '\0');
+            std::strcpy(buffer.data(), kUntouched);
+            EXPECT_EQ(function(buffer.data(), size), needs(path)) << path << " in " << size;
+            EXPECT_EQ(buffer.data(), held) << path << " in " << size;
+        }
+        EXPECT_EQ(function(nullptr, 0), needs(path));
+    }
+    char buffer[1024] = "x";
+    EXPECT_EQ(GetDataRootDirectory(buffer, needs(root) - 1), 0U);
+    EXPECT_STREQ(buffer, kUntouched);
+    EXPECT_EQ(GetDataRootDirectory(buffer, needs(root)), root.size());
+    EXPECT_EQ(buffer, root);
+}
 
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    EXPECT_EQ(GetLogsDirectory(buffer.data(), exact - 1), exact);
-    EXPECT_EQ(buffer.data(), root);
-
-    // Without room for the data root the sub-folder goes behind what the buffer held.
-    char small[8] = "x";
-    EXPECT_EQ(GetDataRootDirectory(small, sizeof small), 0U);
-    EXPECT_EQ(GetLogsDirectory(small, sizeof small), 7U);
-    EXPECT_STREQ(small, "x/Logs");
-    EXPECT_EQ(GetLogsDirectory(nullptr, 0), 6U);
+// A shared documents setting that names no folder leaves the module without a data root, not with one at the
+// top of the file system.
+TEST(DataDirectories, AreNotFoundWithoutADocumentsFolder) {
+    setenv("OX_EMPTY_FOLDER", "", 1);
+    const CommonDocuments setting("%OX_EMPTY_FOLDER%");
+    char buffer[1024] = "x";
+    EXPECT_EQ(GetDataRootDirectory(buffer, sizeof buffer), 0U);
+    EXPECT_EQ(GetLogsDirectory(buffer, sizeof buffer), 0U);
+    EXPECT_EQ(GetCameraFilesDirectory(buffer, sizeof buffer), 0U);
+    EXPECT_EQ(GetGenICamDirectory(buffer, sizeof buffer), 0U);
+    EXPECT_STREQ(buffer, "x");
 }
 
 TEST(DataDirectories, SystemFoldersEndWithASeparator) {
