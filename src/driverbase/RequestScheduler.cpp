@@ -343,12 +343,12 @@ void RequestScheduler::CheckEndOfClearQueue() {
     if (m_inDevice != 0) {
         return;
     }
-    // Logged first, so that whoever waits for the clear finds the line when it is released.
     m_log->writeDebug(
         "%s: _fctClearQueue: %d requests, %d results deleted, %d unfinished requests(%d other req deleted)\n",
         "ox::CDriver::CheckEndOfClearQueue", m_counters.requestsDropped, m_counters.resultsDropped,
         m_counters.unfinished(), m_counters.itemsDrained - m_counters.requestsDropped);
-    releaseDoneEvents();
+    // Whoever reset goes last: once it is released the clear is over, with its line logged and the waits it
+    // ends already woken, so that a wait it begins then is not taken for one that the clear ended.
     for (Queue& queue : m_resultQueues) {
         queue.wakeUp();
     }
@@ -357,6 +357,7 @@ void RequestScheduler::CheckEndOfClearQueue() {
     }
     m_endOfClearListeners.clear();
     setClearing(false);
+    releaseDoneEvents();
 }
 
 void RequestScheduler::releaseDoneEvents() {
@@ -376,8 +377,8 @@ void RequestScheduler::leave() {
             item.pEvent->set();
         }
     }
-    // Nobody is left to end a clear, or to deliver what is waited for.
-    releaseDoneEvents();
+    // Nobody is left to end a clear, or to deliver what is waited for. Whoever reset goes last, as at the
+    // end of a clear.
     for (CEvent* listener : m_endOfClearListeners) {
         listener->set();
     }
@@ -386,6 +387,7 @@ void RequestScheduler::leave() {
     for (Queue& queue : m_resultQueues) {
         queue.wakeUp();
     }
+    releaseDoneEvents();
 
     int timedOut = 0;
     int aborted = 0;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,30 @@ inline DriverModule& module() {
     return loaded;
 }
 
-// The threads of this process.
+// Whether the thread `id` of this process is on its way out, or gone. The system still lists a thread for a moment
+// after its join has returned, but by then the thread carries the flag of a task that exits.
+inline bool threadEnding(const char* id) {
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    std::ifstream stat(std::string("/proc/self/task/") + id + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    // The name in parentheses may hold anything; the state, five numbers and the flags follow it.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    long long number = 0;  // a terminal's group may be -1
+    unsigned long flags = 0;
+    fields >> state >> number >> number >> number >> number >> number >> flags;
+    return fields && (flags & kExiting) != 0;
+}
+
+// The threads of this process that are not ending.
 inline int threadCount() {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
+            count += entry->d_name[0] != '.' && !threadEnding(entry->d_name) ? 1 : 0;
         }
         closedir(dir);
     }

@@ -1,5 +1,5 @@
 // A reset ends what waits in the device: a request that waits for a trigger without a time-out is free again once
-// the reset returns, and no result queue ever hands it out.
+// the reset returns, and no result queue ever hands it out. The clear that the reset began is over by then.
 #include <cstdint>
 #include <string>
 
@@ -27,9 +27,10 @@ TEST_P(Reset, FreesARequestThatWaitsForItsTrigger) {
     EXPECT_EQ(
         call(at(driverData, "Methods/ImageRequestReset@iii"), {ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(0)}),
         0);
+    // The clear is over once the reset returns: a wait begun straight away runs out rather than being ended by it.
+    EXPECT_EQ(call(waitFor, {ox::TaggedValue::ofInt(300), ox::TaggedValue::ofInt(0)}), kRequestWaitTimeout);
     const Component request = at(driverData, "ImagingSubsystem/Requests/Entry " + std::to_string(number));
     EXPECT_EQ(at(request, "State").valueText(), "Idle");
-    EXPECT_EQ(call(waitFor, {ox::TaggedValue::ofInt(300), ox::TaggedValue::ofInt(0)}), kRequestWaitTimeout);
     // It can be asked for again.
     ASSERT_EQ(at(setting, "Camera/TriggerMode").writeTexts({"Continuous"}), 0);
     EXPECT_EQ(captureOne(driverData), 0);
