@@ -9,21 +9,6 @@
 
 #include "platform/primitives/Vectors-inl.h"
 
-#ifndef OX_PRIMITIVES_CHANNELS_STREAMING
-#define OX_PRIMITIVES_CHANNELS_STREAMING
-#include <hwy/cache_control.h>
-
-namespace ox::prim {
-namespace {
-
-// An output of this size or more cannot stay in the last-level cache, so it is written past the caches, which
-// also spares reading its lines before they are written.
-constexpr std::ptrdiff_t kStreamedBytes = std::ptrdiff_t{8} << 20;
-
-}  // namespace
-}  // namespace ox::prim
-#endif
-
 HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 
@@ -160,6 +145,7 @@ void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t 
     const auto run = [&](auto store) HWY_ATTR {
         for (; x + kGroup <= count; x += kGroup) {
             const std::uint8_t* from = in + 4 * x;
+            readAhead(from, 4 * kGroup);
             const auto a = hn::LoadU(block, from), b = hn::LoadU(block, from + 16);
             const auto c = hn::LoadU(block, from + 32), e = hn::LoadU(block, from + 48);
             std::uint8_t* to = out + 3 * x;
@@ -185,7 +171,7 @@ void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t 
 template <ChannelOrder Order>
 void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
     const std::ptrdiff_t width = src.width;
-    const bool stream = 3 * width * src.height >= kStreamedBytes;
+    const bool stream = streamsPast(7 * width * src.height);
     if (src.pitch == 4 * width && dst.pitch == 3 * width) {
         dropFourthPixels<Order>(src.data, dst.data, width * src.height, stream);
     } else {

@@ -6,6 +6,7 @@
 #define OX_PRIMITIVES_VECTORS_INL_H
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <cstddef>
@@ -21,6 +22,27 @@ HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+// Whether a kernel that reads and writes this many bytes writes its results past the caches. Once an operation has
+// passed more than the last-level cache holds, what it wrote first is gone before anyone reads it, and the next step
+// starts there; a streaming store also spares reading each line of the destination before writing it. Streamed
+// results are made visible with hwy::FlushStream before the kernel returns.
+inline bool streamsPast(std::ptrdiff_t bytesTouched) {
+    constexpr std::ptrdiff_t kLastLevelCache = std::ptrdiff_t{8} << 20;
+    return bytesTouched >= kLastLevelCache;
+}
+
+// Asks for the lines a little ahead of the `bytes` at `at` that a loop is about to read. One core's loop that works on
+// every line keeps few misses in flight, and the processor's own prefetching falls behind it. Asking costs no fault
+// beyond the end of an image.
+HWY_INLINE void readAhead(const void* at, std::ptrdiff_t bytes) {
+    constexpr std::ptrdiff_t kDistance = 1024;
+    constexpr std::ptrdiff_t kLine = 64;
+    const auto* start = static_cast<const std::uint8_t*>(at) + kDistance;
+    for (std::ptrdiff_t offset = 0; offset < bytes; offset += kLine) {
+        hwy::Prefetch(start + offset);
+    }
+}
 
 // Calls body(d, x) to cover the positions 0 to count - 1 exactly once, with hn::Lanes(d) of them a call: whole
 // vectors first, then short ones, then single lanes. So one body serves the ends of rows too, touches nothing
