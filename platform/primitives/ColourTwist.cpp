@@ -58,6 +58,7 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
         Sample* row = image.row(y);
         forEachVector<float>(image.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
             Sample* pixels = row + Channels * x;
+            readAhead(pixels, static_cast<std::ptrdiff_t>(sizeof(Sample) * Channels * hn::Lanes(d)));
             if constexpr (Channels == 4) {
                 // A pixel of four bytes is one 32-bit lane.
                 const hn::RebindToUnsigned<decltype(d)> du;
