@@ -75,6 +75,7 @@ inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table
         const auto width = static_cast<std::size_t>(image.width);
         std::size_t x = 0;
         for (; x + lanes <= width; x += lanes) {
+            readAhead(row + x, static_cast<std::ptrdiff_t>(lanes));
             const V samples = hn::LoadU(d, row + x);
             const V top = hn::Set(d, 0x80);
             const V even =

@@ -74,7 +74,12 @@ void mirrorRows(ImageView<Sample> image) {
         Sample* row = image.row(y);
         std::ptrdiff_t k = 0;
         for (; 2 * (k + lanes) <= n; k += lanes) {
-            exchangeReversed<Channels, Used>(d, row + Channels * k, row + Channels * (n - k - lanes));
+            Sample* left = row + Channels * k;
+            Sample* right = row + Channels * (n - k - lanes);
+            // The same places of the next row, which the loop reaches soon.
+            hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(left) + image.pitch);
+            hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(right) + image.pitch);
+            exchangeReversed<Channels, Used>(d, left, right);
         }
         for (std::ptrdiff_t i = k, j = n - 1 - k; i < j; ++i, --j) {
             std::swap_ranges(row + Channels * i, row + Channels * i + Used, row + Channels * j);
