@@ -77,8 +77,8 @@ void mirrorRows(ImageView<Sample> image) {
             Sample* left = row + Channels * k;
             Sample* right = row + Channels * (n - k - lanes);
             // The same places of the next row, which the loop reaches soon.
-            hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(left) + image.pitch);
-            hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(right) + image.pitch);
+            prefetchPast(left, image.pitch);
+            prefetchPast(right, image.pitch);
             exchangeReversed<Channels, Used>(d, left, right);
         }
         for (std::ptrdiff_t i = k, j = n - 1 - k; i < j; ++i, --j) {

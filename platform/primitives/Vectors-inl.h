@@ -32,15 +32,20 @@ inline bool streamsPast(std::ptrdiff_t bytesTouched) {
     return bytesTouched >= kLastLevelCache;
 }
 
+// Asks for the line that holds the address `bytes` past `at`, which may lie beyond the image: asking never faults,
+// and the address is formed as a number, not by pointer arithmetic past the end.
+HWY_INLINE void prefetchPast(const void* at, std::ptrdiff_t bytes) {
+    hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(at) +
+                                                        static_cast<std::uintptr_t>(bytes)));
+}
+
 // Asks for the lines a little ahead of the `bytes` at `at` that a loop is about to read. One core's loop that works on
-// every line keeps few misses in flight, and the processor's own prefetching falls behind it. Asking costs no fault
-// beyond the end of an image.
+// every line keeps few misses in flight, and the processor's own prefetching falls behind it.
 HWY_INLINE void readAhead(const void* at, std::ptrdiff_t bytes) {
     constexpr std::ptrdiff_t kDistance = 1024;
     constexpr std::ptrdiff_t kLine = 64;
-    const auto* start = static_cast<const std::uint8_t*>(at) + kDistance;
     for (std::ptrdiff_t offset = 0; offset < bytes; offset += kLine) {
-        hwy::Prefetch(start + offset);
+        prefetchPast(at, kDistance + offset);
     }
 }
 
