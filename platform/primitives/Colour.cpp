@@ -1,6 +1,7 @@
 #include "platform/primitives/Colour.h"
 
 #include <algorithm>
+#include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/primitives/Colour.cpp"
@@ -154,7 +155,8 @@ inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t
 inline void bgrxToGrey(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
     const std::ptrdiff_t width = src.width;
     const bool stream = streamsPast(5 * width * src.height);
-    if (src.pitch == 4 * width && dst.pitch == width) {
+    // As many pixels as an int counts.
+    if (src.pitch == 4 * width && dst.pitch == width && width * src.height <= std::numeric_limits<int>::max()) {
         greyPixels(src.data, dst.data, width * src.height, stream);
     } else {
         for (int y = 0; y < src.height; ++y) {
