@@ -154,11 +154,7 @@ void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t 
             store(gather(c, e, 2), to + 32);
         }
     };
-    if (stream) {
-        run([&](hn::Vec<decltype(block)> v, std::uint8_t* to) HWY_ATTR { hn::Stream(v, block, to); });
-    } else {
-        run([&](hn::Vec<decltype(block)> v, std::uint8_t* to) HWY_ATTR { hn::Store(v, block, to); });
-    }
+    withStore(block, stream, run);
 #else
     (void)stream;
 #endif
@@ -167,21 +163,9 @@ void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t 
     }
 }
 
-// Rows without gaps between them, in both images, are converted as one.
 template <ChannelOrder Order>
 void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
-    const std::ptrdiff_t width = src.width;
-    const bool stream = streamsPast(7 * width * src.height);
-    if (src.pitch == 4 * width && dst.pitch == 3 * width) {
-        dropFourthPixels<Order>(src.data, dst.data, width * src.height, stream);
-    } else {
-        for (int y = 0; y < src.height; ++y) {
-            dropFourthPixels<Order>(src.row(y), dst.row(y), width, stream);
-        }
-    }
-    if (stream) {
-        hwy::FlushStream();
-    }
+    forEachRun(src, 4, dst, 3, dropFourthPixels<Order>);
 }
 
 }  // namespace ox::prim::HWY_NAMESPACE

@@ -1,7 +1,6 @@
 #include "platform/primitives/Colour.h"
 
 #include <algorithm>
-#include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/primitives/Colour.cpp"
@@ -141,11 +140,7 @@ inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t
             store(hn::BitCast(bytes, hn::TableLookupLanes(hn::BitCast(groups, packed), inOrder)), out + x);
         }
     };
-    if (stream) {
-        run([&](hn::Vec<decltype(bytes)> v, std::uint8_t* to) HWY_ATTR { hn::Stream(v, bytes, to); });
-    } else {
-        run([&](hn::Vec<decltype(bytes)> v, std::uint8_t* to) HWY_ATTR { hn::Store(v, bytes, to); });
-    }
+    withStore(bytes, stream, run);
 #else
     (void)stream;
 #endif
@@ -153,19 +148,7 @@ inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t
 }
 
 inline void bgrxToGrey(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
-    const std::ptrdiff_t width = src.width;
-    const bool stream = streamsPast(5 * width * src.height);
-    // As many pixels as an int counts.
-    if (src.pitch == 4 * width && dst.pitch == width && width * src.height <= std::numeric_limits<int>::max()) {
-        greyPixels(src.data, dst.data, width * src.height, stream);
-    } else {
-        for (int y = 0; y < src.height; ++y) {
-            greyPixels(src.row(y), dst.row(y), width, stream);
-        }
-    }
-    if (stream) {
-        hwy::FlushStream();
-    }
+    forEachRun(src, 4, dst, 1, greyPixels);
 }
 
 }  // namespace ox::prim::HWY_NAMESPACE
