@@ -97,14 +97,25 @@ template <class Sample>
 void multiplyRows(ImageView<const Sample> src, ImageView<const std::uint32_t> gains, ImageView<Sample> dst,
                   unsigned bits) {
     const std::int64_t maximum = (std::int64_t{1} << bits) - 1;
+    // Below this a gain times any sample fits 32 bits, as the gains of a correction do.
+    constexpr std::uint32_t kNarrowGains = std::uint32_t{1} << (32 - 8 * sizeof(Sample));
     for (int y = 0; y < src.height; ++y) {
         const Sample* in = src.row(y);
         const std::uint32_t* gain = gains.row(y);
         Sample* out = dst.row(y);
         forEachVector<std::uint32_t>(src.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
             const hn::Rebind<Sample, decltype(d)> narrow;
-            const auto result = multiplyLanes(d, hn::PromoteTo(d, hn::LoadU(narrow, in + x)), hn::LoadU(d, gain + x),
-                                              static_cast<int>(bits), maximum);
+            readAhead(gain + x, static_cast<std::ptrdiff_t>(sizeof(std::uint32_t) * hn::Lanes(d)));
+            readAhead(in + x, static_cast<std::ptrdiff_t>(sizeof(Sample) * hn::Lanes(d)));
+            const auto samples = hn::PromoteTo(d, hn::LoadU(narrow, in + x));
+            const auto factors = hn::LoadU(d, gain + x);
+            hn::Vec<decltype(d)> result;
+            if (hn::AllTrue(d, hn::Lt(factors, hn::Set(d, kNarrowGains)))) {
+                result = hn::Min(hn::ShiftRightSame(hn::Mul(samples, factors), static_cast<int>(bits)),
+                                 hn::Set(d, static_cast<std::uint32_t>(maximum)));
+            } else {
+                result = multiplyLanes(d, samples, factors, static_cast<int>(bits), maximum);
+            }
             hn::StoreU(hn::TruncateTo(narrow, result), narrow, out + x);
         });
     }

@@ -101,43 +101,71 @@ void widenToFour(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst)
     }
 }
 
+// Each block of sixteen output bytes is gathered from the two blocks of sixteen input bytes that hold its samples.
+// Output block j of a group of sixteen pixels takes from input blocks j and j + 1; an index of 0x80 gives nothing.
+template <ChannelOrder Order>
+struct DropFourthIndices {
+    constexpr DropFourthIndices() {
+        for (int block = 0; block < 3; ++block) {
+            for (int lane = 0; lane < 16; ++lane) {
+                const int byte = 16 * block + lane;
+                const int channel = byte % 3;
+                const int from = 4 * (byte / 3) + (Order == ChannelOrder::Same ? channel : 2 - channel);
+                first[block][lane] = static_cast<std::uint8_t>(from / 16 == block ? from % 16 : 0x80);
+                second[block][lane] = static_cast<std::uint8_t>(from / 16 == block + 1 ? from % 16 : 0x80);
+            }
+        }
+    }
+    alignas(16) std::uint8_t first[3][16] = {};
+    alignas(16) std::uint8_t second[3][16] = {};
+};
+
+template <ChannelOrder Order>
+void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t count, bool stream) {
+    constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
+    std::ptrdiff_t x = 0;
+    const auto one = [&] {
+        out[3 * x] = in[4 * x + kFirst];
+        out[3 * x + 1] = in[4 * x + 1];
+        out[3 * x + 2] = in[4 * x + 2 - kFirst];
+        ++x;
+    };
+#if HWY_TARGET != HWY_SCALAR
+    constexpr std::ptrdiff_t kGroup = 16;  // pixels: four blocks in, three out
+    static constexpr DropFourthIndices<Order> kIndices;
+    const hn::CappedTag<std::uint8_t, 16> block;
+    // Whole output blocks from an aligned address on: a streaming store needs it, and no store splits a line.
+    while (x < count && reinterpret_cast<std::uintptr_t>(out + 3 * x) % 16 != 0) {
+        one();
+    }
+    const auto gather = [&](const hn::Vec<decltype(block)>& a, const hn::Vec<decltype(block)>& b, int j) HWY_ATTR {
+        return hn::Or(hn::TableLookupBytesOr0(a, hn::Load(block, kIndices.first[j])),
+                      hn::TableLookupBytesOr0(b, hn::Load(block, kIndices.second[j])));
+    };
+    const auto run = [&](auto store) HWY_ATTR {
+        for (; x + kGroup <= count; x += kGroup) {
+            const std::uint8_t* from = in + 4 * x;
+            readAhead(from, 4 * kGroup);
+            const auto a = hn::LoadU(block, from), b = hn::LoadU(block, from + 16);
+            const auto c = hn::LoadU(block, from + 32), e = hn::LoadU(block, from + 48);
+            std::uint8_t* to = out + 3 * x;
+            store(gather(a, b, 0), to);
+            store(gather(b, c, 1), to + 16);
+            store(gather(c, e, 2), to + 32);
+        }
+    };
+    withStore(block, stream, run);
+#else
+    (void)stream;
+#endif
+    while (x < count) {
+        one();
+    }
+}
+
 template <ChannelOrder Order>
 void dropFourth(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
-    constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
-#if HWY_TARGET != HWY_SCALAR
-    // One shuffle packs each block of four pixels into three words, a second one closes the gaps between the blocks.
-    const hn::ScalableTag<std::uint8_t> bytes;
-    const hn::Repartition<std::uint32_t, decltype(bytes)> words;
-    alignas(16) std::uint8_t byteOrder[16] = {};
-    for (int i = 0; i < 12; ++i) {
-        byteOrder[i] = static_cast<std::uint8_t>(4 * (i / 3) + (kFirst == 0 ? i % 3 : 2 - i % 3));
-    }
-    const auto lanes = static_cast<std::ptrdiff_t>(hn::Lanes(words));
-    std::int32_t wordOrder[hn::MaxLanes(words)] = {};
-    for (int i = 0; i < lanes * 3 / 4; ++i) {
-        wordOrder[i] = i + i / 3;
-    }
-    const auto packBlocks = hn::LoadDup128(bytes, byteOrder);
-    const auto closeGaps = hn::SetTableIndices(words, wordOrder);
-#endif
-    for (int y = 0; y < src.height; ++y) {
-        const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
-        std::ptrdiff_t x = 0;
-#if HWY_TARGET != HWY_SCALAR
-        // The last quarter of each store is overwritten by the next, so it must still lie within the row.
-        for (; 3 * x + 4 * lanes <= 3 * std::ptrdiff_t{src.width}; x += lanes) {
-            const auto blocks = hn::TableLookupBytes(hn::LoadU(bytes, in + 4 * x), packBlocks);
-            const auto packed = hn::TableLookupLanes(hn::BitCast(words, blocks), closeGaps);
-            hn::StoreU(hn::BitCast(bytes, packed), bytes, out + 3 * x);
-        }
-#endif
-        for (; x < src.width; ++x) {
-            out[3 * x] = in[4 * x + kFirst];
-            out[3 * x + 1] = in[4 * x + 1];
-            out[3 * x + 2] = in[4 * x + 2 - kFirst];
-        }
-    }
+    forEachRun(src, 4, dst, 3, dropFourthPixels<Order>);
 }
 
 }  // namespace ox::prim::HWY_NAMESPACE

@@ -1,5 +1,7 @@
 #include "platform/primitives/Colour.h"
 
+#include <algorithm>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/primitives/Colour.cpp"
 #include <hwy/foreach_target.h>
@@ -69,33 +71,84 @@ void weigh(const Planes<const Sample, 3>& src, ImageView<Sample> dst, Weights we
     }
 }
 
-inline void bgrxToGrey(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
+#if HWY_TARGET != HWY_SCALAR
+// The sums of the pixels of four bytes at `in`, one a lane, in units of 2^-15. A pixel's even bytes and its odd bytes
+// are two pairs of words; each pair takes one multiply-add.
+template <class D>
+HWY_INLINE hn::Vec<D> greySums(D d, const std::uint8_t* in) {
     constexpr std::int32_t kRed = kLuma.of[0];
     constexpr std::int32_t kGreen = kLuma.of[1];
     constexpr std::int32_t kBlue = kLuma.of[2];
-    for (int y = 0; y < src.height; ++y) {
-        const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
-        forEachVector<std::int32_t>(src.width, [&](auto d, std::size_t x) HWY_ATTR {
-            auto sum = hn::Set(d, kLuma.bias);
-#if HWY_TARGET == HWY_SCALAR
-            sum = hn::Add(sum, hn::Set(d, kBlue * in[4 * x] + kGreen * in[4 * x + 1] + kRed * in[4 * x + 2]));
-#else
-            // A pixel's even bytes and its odd bytes are two pairs of words; each pair takes one multiply-add.
-            const hn::Repartition<std::uint8_t, decltype(d)> bytes;
-            const hn::Repartition<std::uint16_t, decltype(d)> words;
-            const hn::Repartition<std::int16_t, decltype(d)> pairs;
-            const auto pixels = hn::BitCast(words, hn::LoadU(bytes, in + 4 * x));
-            const auto blueRed = hn::BitCast(pairs, hn::And(pixels, hn::Set(words, 0xFF)));
-            const auto greenFourth = hn::BitCast(pairs, hn::ShiftRight<8>(pixels));
-            auto rest = hn::Zero(d);
-            sum = hn::ReorderWidenMulAccumulate(d, blueRed, hn::BitCast(pairs, hn::Set(d, kRed << 16 | kBlue)), sum, rest);
-            sum = hn::ReorderWidenMulAccumulate(d, greenFourth, hn::BitCast(pairs, hn::Set(d, kGreen)), sum, rest);
-            sum = hn::RearrangeToOddPlusEven(sum, rest);
+    const hn::Repartition<std::uint8_t, D> bytes;
+    const hn::Repartition<std::uint16_t, D> words;
+    const hn::Repartition<std::int16_t, D> pairs;
+    const auto pixels = hn::BitCast(words, hn::LoadU(bytes, in));
+    const auto blueRed = hn::BitCast(pairs, hn::And(pixels, hn::Set(words, 0xFF)));
+    const auto greenFourth = hn::BitCast(pairs, hn::ShiftRight<8>(pixels));
+    auto rest = hn::Zero(d);
+    auto sum = hn::ReorderWidenMulAccumulate(d, blueRed, hn::BitCast(pairs, hn::Set(d, kRed << 16 | kBlue)),
+                                             hn::Set(d, kLuma.bias), rest);
+    sum = hn::ReorderWidenMulAccumulate(d, greenFourth, hn::BitCast(pairs, hn::Set(d, kGreen)), sum, rest);
+    return hn::ShiftRight<kPlaces<std::uint8_t>>(hn::RearrangeToOddPlusEven(sum, rest));
+}
 #endif
-            storeDemoted(hn::ShiftRight<kPlaces<std::uint8_t>>(sum), d, out + x);
+
+// `count` pixels, streamed or stored.
+inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t count, bool stream) {
+    std::ptrdiff_t x = 0;
+    // Any number of pixels, one vector or lane at a time.
+    const auto few = [&](std::ptrdiff_t end) {
+        forEachVector<std::int32_t>(static_cast<int>(end - x), [&](auto d, std::size_t i) HWY_ATTR {
+            const std::uint8_t* pixels = in + 4 * (x + static_cast<std::ptrdiff_t>(i));
+#if HWY_TARGET == HWY_SCALAR
+            const auto sum =
+                hn::Set(d, kLuma.bias + kLuma.of[2] * pixels[0] + kLuma.of[1] * pixels[1] + kLuma.of[0] * pixels[2]);
+            storeDemoted(hn::ShiftRight<kPlaces<std::uint8_t>>(sum), d, out + x + static_cast<std::ptrdiff_t>(i));
+#else
+            storeDemoted(greySums(d, pixels), d, out + x + static_cast<std::ptrdiff_t>(i));
+#endif
         });
+        x = end;
+    };
+#if HWY_TARGET != HWY_SCALAR
+    // Four vectors of sums narrow to one of bytes. The first narrowing packs within blocks, so each block of the
+    // bytes holds one block of each of the four vectors, and a permutation of groups of four puts them in order.
+    const hn::ScalableTag<std::int32_t> d;
+    const hn::Repartition<std::int16_t, decltype(d)> halves;
+    const hn::Rebind<std::uint8_t, decltype(halves)> halfBytes;
+    const hn::Repartition<std::uint8_t, decltype(d)> bytes;
+    const hn::Repartition<std::uint32_t, decltype(d)> groups;
+    const auto lanes = static_cast<std::ptrdiff_t>(hn::Lanes(d));
+    std::int32_t order[hn::MaxLanes(groups)] = {};
+    for (std::ptrdiff_t group = 0; group < lanes; ++group) {
+        const std::ptrdiff_t half = group / (lanes / 2), inHalf = group % (lanes / 2);
+        const std::ptrdiff_t vector = 2 * half + inHalf % 2, block = inHalf / 2;
+        order[vector * (lanes / 4) + block] = static_cast<std::int32_t>(group);
     }
+    const auto inOrder = hn::SetTableIndices(groups, order);
+    // Whole vectors of results from an aligned address on, as a streaming store needs.
+    const auto misaligned = static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % (4 * lanes));
+    few(std::min(count, misaligned == 0 ? 0 : 4 * lanes - misaligned));
+    const auto run = [&](auto store) HWY_ATTR {
+        for (; x + 4 * lanes <= count; x += 4 * lanes) {
+            const std::uint8_t* pixels = in + 4 * x;
+            readAhead(pixels, 16 * lanes);
+            const auto low = hn::ReorderDemote2To(halves, greySums(d, pixels), greySums(d, pixels + 4 * lanes));
+            const auto high =
+                hn::ReorderDemote2To(halves, greySums(d, pixels + 8 * lanes), greySums(d, pixels + 12 * lanes));
+            const auto packed = hn::Combine(bytes, hn::DemoteTo(halfBytes, high), hn::DemoteTo(halfBytes, low));
+            store(hn::BitCast(bytes, hn::TableLookupLanes(hn::BitCast(groups, packed), inOrder)), out + x);
+        }
+    };
+    withStore(bytes, stream, run);
+#else
+    (void)stream;
+#endif
+    few(count);
+}
+
+inline void bgrxToGrey(ImageView<const std::uint8_t> src, ImageView<std::uint8_t> dst) {
+    forEachRun(src, 4, dst, 1, greyPixels);
 }
 
 }  // namespace ox::prim::HWY_NAMESPACE

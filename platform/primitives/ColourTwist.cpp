@@ -28,8 +28,15 @@ struct Coefficients {
 // gives: each product on its own, added from the left. Rounds half up: floor(half) is above 0 exactly when half
 // reaches 1, and truncation is floor from there on. A NaN from the matrix compares false with both limits and
 // becomes 0.
+// A whole float below 2^23 plus 2^23 holds the whole number in the low bits of its mantissa.
+constexpr float kTwoTo23 = 8388608.0f;
+
+// One result channel of a row of pixels, one pixel a lane, in single precision and in the order that the header
+// gives: each product on its own, added from the left, as the whole result plus 2^23. Rounds half up: floor(half) is
+// above 0 exactly when half reaches 1, and truncation is floor from there on. A NaN from the matrix compares false
+// with both limits and becomes 0.
 template <class Sample, class D, class V = hn::Vec<D>>
-HWY_INLINE hn::Vec<hn::RebindToSigned<D>> twistChannel(D d, const float (&m)[4], V s0, V s1, V s2) {
+HWY_INLINE V twistAbove2To23(D d, const float (&m)[4], V s0, V s1, V s2) {
     auto sum = hn::Mul(hn::Set(d, m[0]), s0);
     sum = hn::Add(sum, hn::Mul(hn::Set(d, m[1]), s1));
     sum = hn::Add(sum, hn::Mul(hn::Set(d, m[2]), s2));
@@ -37,13 +44,33 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<D>> twistChannel(D d, const float (&m)[4],
     const auto rounded = hn::Add(sum, hn::Set(d, 0.5f));
     const auto maximum = hn::Set(d, static_cast<float>(std::numeric_limits<Sample>::max()));
     const auto limited = hn::IfThenElseZero(hn::Ge(rounded, hn::Set(d, 1.0f)), hn::Min(rounded, maximum));
-    // Truncation without the overflow checks of a conversion: the value lies in 0 .. 65535, and a whole float below
-    // 2^23 plus 2^23 holds the whole number in its low bits.
-    const hn::RebindToSigned<D> di;
-    constexpr float kTwoTo23 = 8388608.0f;
-    const auto shifted = hn::BitCast(di, hn::Add(hn::Floor(limited), hn::Set(d, kTwoTo23)));
-    return hn::Sub(shifted, hn::BitCast(di, hn::Set(d, kTwoTo23)));
+    // Truncation without the overflow checks of a conversion: the value lies in 0 .. 65535.
+    return hn::Add(hn::Floor(limited), hn::Set(d, kTwoTo23));
 }
+
+template <class Sample, class D, class V = hn::Vec<D>>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> twistChannel(D d, const float (&m)[4], V s0, V s1, V s2) {
+    const hn::RebindToSigned<D> di;
+    return hn::Sub(hn::BitCast(di, twistAbove2To23<Sample>(d, m, s0, s1, s2)), hn::BitCast(di, hn::Set(d, kTwoTo23)));
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Byte shuffles for pixels of four bytes, one a 32-bit lane: `samples[c]` brings byte c of each pixel to the bottom of
+// its lane, `results[c]` the bottom byte of each lane to byte c; the rest of the lane becomes 0.
+struct PixelBytes {
+    constexpr PixelBytes() {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 16; ++i) {
+                const int lane = i / 4, place = i % 4;
+                samples[c][i] = static_cast<std::uint8_t>(place == 0 ? 4 * lane + c : 0x80);
+                results[c][i] = static_cast<std::uint8_t>(place == c ? 4 * lane : 0x80);
+            }
+        }
+    }
+    alignas(16) std::uint8_t samples[3][16] = {};
+    alignas(16) std::uint8_t results[3][16] = {};
+};
+#endif
 
 // Samples of one channel as floats.
 template <class D, class V>
@@ -58,12 +85,15 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
         Sample* row = image.row(y);
         forEachVector<float>(image.width, [&](auto d, std::size_t x) OX_VECTOR_BODY {
             Sample* pixels = row + Channels * x;
+            readAhead(pixels, static_cast<std::ptrdiff_t>(sizeof(Sample) * Channels * hn::Lanes(d)));
             if constexpr (Channels == 4) {
                 // A pixel of four bytes is one 32-bit lane.
                 const hn::RebindToUnsigned<decltype(d)> du;
-                const hn::RebindToSigned<decltype(d)> di;
                 auto* lanes = reinterpret_cast<std::uint32_t*>(pixels);
                 const auto packed = hn::LoadU(du, lanes);
+                const auto fourth = hn::And(packed, hn::Set(du, 0xFF000000u));
+#if HWY_TARGET == HWY_SCALAR
+                const hn::RebindToSigned<decltype(d)> di;
                 const auto byte = hn::Set(du, 0xFF);
                 const auto channel = [&](auto shifted)
                                          HWY_ATTR { return hn::ConvertTo(d, hn::BitCast(di, hn::And(shifted, byte))); };
@@ -73,8 +103,28 @@ void twistPixels(ImageView<Sample> image, const TwistMatrix& matrix) {
                 const auto r0 = hn::BitCast(du, twistChannel<Sample>(d, m.value[0], s0, s1, s2));
                 const auto r1 = hn::BitCast(du, twistChannel<Sample>(d, m.value[1], s0, s1, s2));
                 const auto r2 = hn::BitCast(du, twistChannel<Sample>(d, m.value[2], s0, s1, s2));
-                const auto fourth = hn::And(packed, hn::Set(du, 0xFF000000u));
                 const auto result = hn::Or(hn::Or(r0, hn::ShiftLeft<8>(r1)), hn::Or(hn::ShiftLeft<16>(r2), fourth));
+#else
+                // Bytes move by shuffles, and become floats, and back, by way of 2^23: 2^23 + s has the bits of 2^23
+                // with s in its lowest byte, so shuffles and whole-vector logic do what shifts and conversions did.
+                static constexpr PixelBytes kBytes;
+                const hn::Repartition<std::uint8_t, decltype(du)> bytes;
+                const auto shuffle = [&](hn::Vec<decltype(du)> v, const std::uint8_t* order) HWY_ATTR {
+                    return hn::BitCast(du, hn::TableLookupBytesOr0(hn::BitCast(bytes, v), hn::LoadDup128(bytes, order)));
+                };
+                const auto twoTo23 = hn::Set(d, kTwoTo23);
+                const auto sample = [&](hn::Vec<decltype(du)> alone) HWY_ATTR {
+                    return hn::Sub(hn::BitCast(d, hn::Or(alone, hn::BitCast(du, twoTo23))), twoTo23);
+                };
+                const auto s0 = sample(hn::And(packed, hn::Set(du, 0xFF)));
+                const auto s1 = sample(shuffle(packed, kBytes.samples[1]));
+                const auto s2 = sample(shuffle(packed, kBytes.samples[2]));
+                const auto r0 = hn::BitCast(du, twistAbove2To23<Sample>(d, m.value[0], s0, s1, s2));
+                const auto r1 = hn::BitCast(du, twistAbove2To23<Sample>(d, m.value[1], s0, s1, s2));
+                const auto r2 = hn::BitCast(du, twistAbove2To23<Sample>(d, m.value[2], s0, s1, s2));
+                const auto result = hn::Or(hn::Or(hn::And(r0, hn::Set(du, 0xFF)), shuffle(r1, kBytes.results[1])),
+                                           hn::Or(shuffle(r2, kBytes.results[2]), fourth));
+#endif
                 hn::StoreU(result, du, lanes);
             } else {
                 const hn::Rebind<Sample, decltype(d)> narrow;

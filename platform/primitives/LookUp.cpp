@@ -43,8 +43,18 @@ void mapRow(Sample* row, int width, const std::array<const Sample*, Used> table)
 HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 
+// Bit `Bit` of each byte at the top of its byte, where a choice looks: bits move within their byte when the 16-bit
+// lanes shift left by less than 8, and what comes in from below lies under the top.
+template <int Bit, class D>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> bitAtTop(D /*d*/, hn::Vec<D> samples) {
+    const hn::Repartition<std::uint16_t, D> words;
+    return hn::BitCast(hn::RebindToSigned<D>(), hn::ShiftLeft<7 - Bit>(hn::BitCast(words, samples)));
+}
+
 // A table of 256 bytes as sixteen of 16: each block of lanes looks its samples' low halves up in all sixteen, then
-// keeps, bit by bit of the high half, the half of the results that it names.
+// keeps, bit by bit of the high half, the half of the results that it names. The lowest of those bits costs no
+// choice: a lookup whose index has its top bit set gives 0, so an even part and the odd part beside it are looked up
+// with indices that name the entry only where that bit is clear or set, and the two results are simply combined.
 inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table) {
 #if HWY_TARGET == HWY_SCALAR
     for (int y = 0; y < image.height; ++y) {
@@ -52,6 +62,7 @@ inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table
     }
 #else
     const hn::ScalableTag<std::uint8_t> d;
+    const hn::RebindToSigned<decltype(d)> signedBytes;
     using V = hn::Vec<decltype(d)>;
     constexpr int kParts = 16;
     V parts[kParts];
@@ -64,21 +75,28 @@ inline void lookUpBytes(ImageView<std::uint8_t> image, const std::uint8_t* table
         const auto width = static_cast<std::size_t>(image.width);
         std::size_t x = 0;
         for (; x + lanes <= width; x += lanes) {
+            readAhead(row + x, static_cast<std::ptrdiff_t>(lanes));
             const V samples = hn::LoadU(d, row + x);
-            const V low = hn::And(samples, hn::Set(d, 0x0F));
-            V found[kParts];
-#pragma GCC unroll 16
-            for (int k = 0; k < kParts; ++k) {
-                found[k] = hn::TableLookupBytes(parts[k], low);
-            }
-#pragma GCC unroll 4
-            for (int bit = 0, count = kParts; bit < 4; ++bit, count /= 2) {
-                const auto upper = hn::TestBit(samples, hn::Set(d, static_cast<std::uint8_t>(0x10 << bit)));
+            const V top = hn::Set(d, 0x80);
+            const V even =
+                hn::Or(hn::And(samples, hn::Set(d, 0x0F)), hn::And(hn::BitCast(d, bitAtTop<4>(d, samples)), top));
+            const V odd = hn::Xor(even, top);
+            V found[kParts / 2];
 #pragma GCC unroll 8
-                for (int k = 0; k < count / 2; ++k) {
-                    found[k] = hn::IfThenElse(upper, found[2 * k + 1], found[2 * k]);
-                }
+            for (int k = 0; k < kParts / 2; ++k) {
+                found[k] =
+                    hn::Or(hn::TableLookupBytesOr0(parts[2 * k], even), hn::TableLookupBytesOr0(parts[2 * k + 1], odd));
             }
+            const auto choose = [&](auto select, int count) HWY_ATTR {
+#pragma GCC unroll 4
+                for (int k = 0; k < count; ++k) {
+                    found[k] = hn::BitCast(d, hn::IfNegativeThenElse(select, hn::BitCast(signedBytes, found[2 * k + 1]),
+                                                                     hn::BitCast(signedBytes, found[2 * k])));
+                }
+            };
+            choose(bitAtTop<5>(d, samples), 4);
+            choose(bitAtTop<6>(d, samples), 2);
+            choose(hn::BitCast(signedBytes, samples), 1);
             hn::StoreU(found[0], d, row + x);
         }
         mapRow<std::uint8_t, 1, 1>(row + x, static_cast<int>(width - x), {table});

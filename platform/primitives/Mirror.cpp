@@ -1,6 +1,7 @@
 #include "platform/primitives/Mirror.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #undef HWY_TARGET_INCLUDE
@@ -12,14 +13,19 @@
 HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 
-// The lanes in reverse order. Bytes are reversed as 16-bit pairs whose halves are then exchanged.
+// The lanes in reverse order. Sixteen bytes take one byte shuffle; more are reversed as 16-bit pairs whose halves
+// are then exchanged.
 template <class D>
 HWY_INLINE hn::Vec<D> reversed(D d, hn::Vec<D> v) {
 #if HWY_TARGET == HWY_SCALAR
     (void)d;
     return v;
 #else
-    if constexpr (sizeof(hn::TFromD<D>) == 1) {
+    if constexpr (sizeof(hn::TFromD<D>) == 1 && hn::MaxLanes(D()) == 16) {
+        alignas(16) static constexpr std::uint8_t kBackwards[16] = {15, 14, 13, 12, 11, 10, 9, 8,
+                                                                    7,  6,  5,  4,  3,  2,  1, 0};
+        return hn::TableLookupBytes(v, hn::Load(d, kBackwards));
+    } else if constexpr (sizeof(hn::TFromD<D>) == 1) {
         const hn::Repartition<std::uint16_t, D> pairs;
         const auto turned = hn::Reverse(pairs, hn::BitCast(pairs, v));
         return hn::BitCast(d, hn::Or(hn::ShiftLeft<8>(turned), hn::ShiftRight<8>(turned)));
@@ -53,16 +59,27 @@ HWY_INLINE void exchangeReversed(D d, Sample* left, Sample* right) {
     }
 }
 
+// Single bytes go sixteen at a time, where reversing takes one shuffle within a block instead of several across
+// blocks; they are bound by memory either way.
+template <class Sample, int Channels>
+using MirrorTag =
+    std::conditional_t<sizeof(Sample) == 1 && Channels == 1, hn::CappedTag<Sample, 16>, hn::ScalableTag<Sample>>;
+
 template <class Sample, int Channels, int Used>
 void mirrorRows(ImageView<Sample> image) {
-    const hn::ScalableTag<Sample> d;
+    const MirrorTag<Sample, Channels> d;
     const std::ptrdiff_t lanes = static_cast<std::ptrdiff_t>(hn::Lanes(d));
     const std::ptrdiff_t n = image.width;
     for (int y = 0; y < image.height; ++y) {
         Sample* row = image.row(y);
         std::ptrdiff_t k = 0;
         for (; 2 * (k + lanes) <= n; k += lanes) {
-            exchangeReversed<Channels, Used>(d, row + Channels * k, row + Channels * (n - k - lanes));
+            Sample* left = row + Channels * k;
+            Sample* right = row + Channels * (n - k - lanes);
+            // The same places of the next row, which the loop reaches soon.
+            prefetchPast(left, image.pitch);
+            prefetchPast(right, image.pitch);
+            exchangeReversed<Channels, Used>(d, left, right);
         }
         for (std::ptrdiff_t i = k, j = n - 1 - k; i < j; ++i, --j) {
             std::swap_ranges(row + Channels * i, row + Channels * i + Used, row + Channels * j);

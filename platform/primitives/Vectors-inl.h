@@ -6,10 +6,14 @@
 #define OX_PRIMITIVES_VECTORS_INL_H
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+
+#include "platform/primitives/ImageView.h"
 
 #ifndef OX_VECTOR_BODY
 // Marks a loop body for forEachVector that runs for every vector and should be inlined into the loop always, as
@@ -21,6 +25,65 @@ HWY_BEFORE_NAMESPACE();
 namespace ox::prim::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+// Whether a kernel that reads and writes this many bytes writes its results past the caches. Once an operation has
+// passed more than the last-level cache holds, what it wrote first is gone before anyone reads it, and the next step
+// starts there; a streaming store also spares reading each line of the destination before writing it. Streamed
+// results are made visible with hwy::FlushStream before the kernel returns.
+inline bool streamsPast(std::ptrdiff_t bytesTouched) {
+    constexpr std::ptrdiff_t kLastLevelCache = std::ptrdiff_t{8} << 20;
+    return bytesTouched >= kLastLevelCache;
+}
+
+// Calls pixels(in, out, count, stream) over the image: once for all of it when neither image has gaps between rows and
+// an int counts its pixels, else for each row. The samples are bytes, `inBytes` and `outBytes` of them a pixel.
+// `stream` tells whether the results go past the caches; they are visible when this returns.
+template <class Pixels>
+void forEachRun(ImageView<const std::uint8_t> src, int inBytes, ImageView<std::uint8_t> dst, int outBytes,
+                const Pixels& pixels) {
+    const std::ptrdiff_t width = src.width;
+    const std::ptrdiff_t count = width * src.height;
+    const bool stream = streamsPast((inBytes + outBytes) * count);
+    if (src.pitch == inBytes * width && dst.pitch == outBytes * width && count <= std::numeric_limits<int>::max()) {
+        pixels(src.data, dst.data, count, stream);
+    } else {
+        for (int y = 0; y < src.height; ++y) {
+            pixels(src.row(y), dst.row(y), width, stream);
+        }
+    }
+    if (stream) {
+        hwy::FlushStream();
+    }
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Calls run(store), where store(v, to) writes a whole vector to an aligned address, past the caches or not.
+template <class D, class Run>
+HWY_INLINE void withStore(D d, bool stream, const Run& run) {
+    if (stream) {
+        run([&](hn::Vec<D> v, hn::TFromD<D>* to) HWY_ATTR { hn::Stream(v, d, to); });
+    } else {
+        run([&](hn::Vec<D> v, hn::TFromD<D>* to) HWY_ATTR { hn::Store(v, d, to); });
+    }
+}
+#endif
+
+// Asks for the line that holds the address `bytes` past `at`, which may lie beyond the image: asking never faults,
+// and the address is formed as a number, not by pointer arithmetic past the end.
+HWY_INLINE void prefetchPast(const void* at, std::ptrdiff_t bytes) {
+    hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(at) +
+                                                        static_cast<std::uintptr_t>(bytes)));
+}
+
+// Asks for the lines a little ahead of the `bytes` at `at` that a loop is about to read. One core's loop that works on
+// every line keeps few misses in flight, and the processor's own prefetching falls behind it.
+HWY_INLINE void readAhead(const void* at, std::ptrdiff_t bytes) {
+    constexpr std::ptrdiff_t kDistance = 1024;
+    constexpr std::ptrdiff_t kLine = 64;
+    for (std::ptrdiff_t offset = 0; offset < bytes; offset += kLine) {
+        prefetchPast(at, kDistance + offset);
+    }
+}
 
 // Calls body(d, x) to cover the positions 0 to count - 1 exactly once, with hn::Lanes(d) of them a call: whole
 // vectors first, then short ones, then single lanes. So one body serves the ends of rows too, touches nothing

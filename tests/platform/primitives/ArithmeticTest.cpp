@@ -1,6 +1,7 @@
 #include "platform/primitives/Arithmetic.h"
 
 #include <algorithm>
+#include <limits>
 #include <opencv2/core.hpp>
 
 #include "tests/support/InstructionSets.h"
@@ -67,17 +68,30 @@ TEST(Arithmetic, LargeProductsOfBytesRoundAtEveryScale) {
     });
 }
 
+// Gains of every size, and many near 2^shift, where a product passes the limit; or, as a correction has them, gains
+// whose products with any sample fit 32 bits, up to the largest such, with one beyond them.
+enum class Gains { Any, Narrow };
+
 template <class Sample>
-void expectPlainGains(test::Shape shape, unsigned shift) {
-    SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, shift " << shift << ", width " << shape.width);
-    const test::Pixels<Sample> source(shape);
-    // Gains of every size, and many near 2^shift, where a product passes the limit.
+void expectPlainGains(test::Shape shape, unsigned shift, Gains kind) {
+    SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, shift " << shift << ", width " << shape.width
+                                    << (kind == Gains::Narrow ? ", narrow gains" : ""));
+    test::Pixels<Sample> source(shape);
     test::Pixels<std::uint32_t> gains(shape);
+    const std::uint32_t narrow = std::uint32_t{1} << (32 - 8 * sizeof(Sample));
     gains.forEachPixel([&](int x, int y) {
-        if ((x + y) % 2 == 0) {
+        if (kind == Gains::Narrow) {
+            gains.at(x, y) = x % 7 == 3 ? narrow - 1 : gains.at(x, y) % narrow;
+            source.at(x, y) = x % 5 == 1 ? std::numeric_limits<Sample>::max() : source.at(x, y);
+        } else if ((x + y) % 2 == 0) {
             gains.at(x, y) = (std::uint32_t{1} << (shift % 32)) + gains.at(x, y) % 512 - 256;
         }
     });
+    if (kind == Gains::Narrow && shape.width > 40) {
+        // Its product with the largest sample passes 32 bits.
+        gains.at(40, 0) = narrow + narrow / 8;
+        source.at(40, 0) = std::numeric_limits<Sample>::max();
+    }
     test::Pixels<Sample> actual(shape);
     test::Pixels<Sample> expected = actual;
     const unsigned bits = shift % 32;
@@ -98,8 +112,10 @@ TEST(Arithmetic, GainsMultiplyExactlyAndLimitOnEveryInstructionSet) {
         for (const test::Shape shape : test::kShapes) {
             // 0 limits everything to 0; 12 and 16 with bytes keep the low bits of a limit beyond them; 40 is 8.
             for (const unsigned shift : {0U, 1U, 8U, 12U, 16U, 31U, 40U}) {
-                expectPlainGains<Byte>(shape, shift);
-                expectPlainGains<Word>(shape, shift);
+                for (const Gains kind : {Gains::Any, Gains::Narrow}) {
+                    expectPlainGains<Byte>(shape, shift, kind);
+                    expectPlainGains<Word>(shape, shift, kind);
+                }
             }
         }
     });

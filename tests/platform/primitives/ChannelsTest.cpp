@@ -82,6 +82,26 @@ TEST(Channels, DroppingTheFourthStaysWithinEachRow) {
     });
 }
 
+// Images whose output outgrows the cache are written past it, from an aligned address in each row or, without gaps
+// between rows, in the whole image at once.
+TEST(Channels, DroppingTheFourthOfLargeImagesKeepsEverySample) {
+    for (const test::Shape shape : {test::Shape{2901, 1000}, test::Shape{2897, 1001, 7}}) {
+        const Pixels<Byte, 4> src({shape.width, shape.height});
+        const Pixels<Byte, 3> before(shape);
+        Pixels<Byte, 3> expected = before;
+        src.forEachPixel([&](int x, int y) {
+            for (int c = 0; c < 3; ++c) {
+                expected.at(x, y, c) = src.at(x, y, 2 - c);
+            }
+        });
+        test::forEachInstructionSet([&] {
+            Pixels<Byte, 3> actual = before;
+            ASSERT_EQ(dropFourth(src.source(), actual.view(), ChannelOrder::Reversed), Status::Ok);
+            EXPECT_TRUE(actual.samples() == expected.samples()) << shape.width;
+        });
+    }
+}
+
 TEST(Channels, CopyingTheLastChannelTouchesNoOther) {
     const test::Shape shape{35, 3, 2};
     const Pixels<Word, 4> src(shape);

@@ -98,6 +98,25 @@ TEST(Colour, GreyIsTheRoundedWeightedSum) {
     });
 }
 
+// Large images write their results past the caches, from an aligned address in each row or, without gaps between
+// rows, in the whole image at once.
+TEST(Colour, GreyOfLargeImagesIsTheRoundedWeightedSum) {
+    for (const test::Shape shape : {test::Shape{2901, 1000}, test::Shape{2897, 1001, 9}}) {
+        const Pixels<Byte, 4> bgrx({shape.width, shape.height});
+        const Pixels<Byte> before(shape);
+        Pixels<Byte> expected = before;
+        bgrx.forEachPixel([&](int x, int y) {
+            expected.at(x, y) =
+                (9798 * bgrx.at(x, y, 2) + 19235 * bgrx.at(x, y, 1) + 3735 * bgrx.at(x, y, 0) + 16384) / 32768;
+        });
+        test::forEachInstructionSet([&] {
+            Pixels<Byte> actual = before;
+            ASSERT_EQ(bgrxToGrey(bgrx.source(), actual.view()), Status::Ok);
+            EXPECT_TRUE(actual.samples() == expected.samples()) << shape.width;
+        });
+    }
+}
+
 template <class Sample, class Convert>
 double distanceFromOpenCv(cv::ColorConversionCodes conversion, const Convert& convert) {
     ThreePlanes<Sample> src({200, 50}), dst({200, 50});
