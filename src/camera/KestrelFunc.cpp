@@ -96,7 +96,8 @@ void CKestrelFunc::Shutdown() {
     m_snaps.resize(0);
 }
 
-// A thread that waits on its empty queue sees its cleared run flag only when woken, not after its wait.
+// A thread that waits on its empty queue sees its cleared run flag only once its wait ends: the wake-up spares it
+// the rest of its poll.
 void CKestrelFunc::endThread(CThread& thread, std::atomic<bool>& runs, CQueue<CRQItem>& queue) {
     runs = false;
     queue.wakeUp();

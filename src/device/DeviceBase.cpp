@@ -278,6 +278,9 @@ void DeviceBase::SetOpenTimePropertiesReadOnly(bool inUse, bool) {
 
 std::string DeviceBase::GetDataDirectory(const std::string& directory) {
     std::string path = directory.empty() ? dataRootDirectory() : directory;
+    if (path.empty()) {
+        return path;  // no data root: not the top of the file system either
+    }
     if (!endsInSeparator(path)) {
         path += '/';
     }
@@ -286,6 +289,9 @@ std::string DeviceBase::GetDataDirectory(const std::string& directory) {
 
 std::string DeviceBase::GetFeaturesFilePath(const std::string& directory) {
     std::string path = GetDataDirectory(directory);
+    if (path.empty()) {
+        return path;
+    }
     if (path.size() + GetFeaturesFileName().size() + 1 <= kMaxPathLength + 1) {
         return path + GetFeaturesFileName();
     }

@@ -106,7 +106,8 @@ public:
     CCompAccess GetDeviceListHandle() const override { return m_deviceList; }
     LogMsgWriter* GetLogWriter() const override { return m_logWriter.get(); }
 
-    // "features.xml" in the data directory: the custom one, else the data root.
+    // "features.xml" in the data directory: the custom one, else the data root. Without a data root that fits
+    // a path there is no data directory and no features file: both paths are empty.
     bool FeaturesFileExists() const;
     static bool FeaturesFileExistsStatic();
     static std::string GetFeaturesFilePath(const std::string& directory);

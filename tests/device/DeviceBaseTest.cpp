@@ -144,6 +144,17 @@ TEST(DeviceBase, HasNoCameraFilesDirectoryWhenItsPathDoesNotFit) {
     EXPECT_EQ(device.GetCameraFilesDirectory(), "");
 }
 
+// Nor is such a data root the top of the file system, where a features file would be looked for otherwise.
+TEST(DeviceBase, HasNoFeaturesFileWhenTheDataRootDoesNotFit) {
+    const test::CommonDocuments setting(test::CommonDocuments::deepFolder(test::testHome().string() + "/deep", 240));
+    char root[256] = {};
+    ASSERT_EQ(GetDataRootDirectory(root, sizeof root), 0U);
+    EXPECT_EQ(DeviceBase::GetDataDirectory({}), "");
+    EXPECT_EQ(DeviceBase::GetFeaturesFilePath({}), "");
+    EXPECT_FALSE(DeviceBase::FeaturesFileExistsStatic());
+    EXPECT_EQ(DeviceBase::GetFeaturesFilePath("C:\\data"), "C:\\data/features.xml");
+}
+
 // A device that keeps no user data: the base's answers.
 class BareDevice final : public DeviceBase {
 public:

@@ -1,6 +1,8 @@
 // What a camera's arrival leaves in the settings and in the log, the first time and each time it comes back.
 #include <gmock/gmock.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,45 @@ INSTANTIATE_TEST_SUITE_P(Models, Arrival,
                          ::testing::Values(Model{0x40FC, true}, Model{0x40EC, true}, Model{0x40CC, true},
                                            Model{0x00A8, true}, Model{0x0080, true}, Model{0x003C, false}),
                          [](const ::testing::TestParamInfo<Model>& info) {
+                             char name[8];
+                             std::snprintf(name, sizeof name, "x%04X", info.param.type);
+                             return std::string(name);
+                         });
+
+// What a camera with a 32 KiB EEPROM reports as its user EEPROM, the part above the standard 8 KiB: the size is
+// asked of a CMOS board's EEPROM, once for as long as the camera is open, and taken as 8 KiB on other boards.
+struct EepromBoard {
+    std::uint16_t type;
+    std::size_t sizeCodeReads;
+    std::int64_t userSize;
+};
+
+class UserEeprom : public ModuleTest, public ::testing::WithParamInterface<EepromBoard> {};
+
+TEST_P(UserEeprom, IsAskedOfACmosBoardOnceWhileTheCameraIsOpen) {
+    constexpr std::uint16_t kSizeCode = 8190;
+    const EepromBoard board = GetParam();
+    ox::sim::Camera& camera = plug({.type = board.type, .serial = "KS000502", .eepromSize = 32768});
+    camera.writeEeprom(kSizeCode, std::vector<std::uint8_t>{2});  // 32 KiB, so that no estimate adds its own reads
+    ASSERT_EQ(enumerate(), 1);
+    camera.startLog();
+    const Component driverData = open("KS000502");
+    ASSERT_NE(driver, ox::kInvalidHandle);
+    EXPECT_EQ(at(driverData, "Info/Camera/UserEEPROMSize").readInt(), board.userSize);
+    camera.powerCycle();
+    ox::sim::settle();
+    ASSERT_EQ(at(driverData, "Info/State").valueText(), "Present");
+    EXPECT_EQ(at(driverData, "Info/Camera/UserEEPROMSize").readInt(), board.userSize);
+    std::size_t sizeCodeReads = 0;
+    for (const ox::sim::Transfer& read : camera.log(ox::sim::isI2cRead(ox::sim::kEepromAddress))) {
+        sizeCodeReads += read.index == kSizeCode ? 1 : 0;
+    }
+    EXPECT_EQ(sizeCodeReads, board.sizeCodeReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, UserEeprom,
+                         ::testing::Values(EepromBoard{0x40FC, 1, 32768 - 8192}, EepromBoard{0x003C, 0, 0}),
+                         [](const ::testing::TestParamInfo<EepromBoard>& info) {
                              char name[8];
                              std::snprintf(name, sizeof name, "x%04X", info.param.type);
                              return std::string(name);
