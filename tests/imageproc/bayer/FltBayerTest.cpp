@@ -186,23 +186,31 @@ TEST_F(BayerFilter, MeasuresInsideImagesSmallerThanTheCentredArea) {
 
 TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
     struct Case {
-        TImageBufferPixelFormat output;
+        TImageBufferPixelFormat mosaic, output;
         BayerConversionMode mode;
         const char* message;
     };
     const Case cases[] = {
-        {ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
+        {ibpfMono8, ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
          "Invalid output format(ibpfYUV444Packed) reached filter BayerConversion/-4001"},
-        {ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing, "Invalid bayer conversion mode selected/-4002"},
+        {ibpfMono8, ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing,
+         "Invalid bayer conversion mode selected/-4002"},
         // Only the linear demosaic writes red first.
-        {ibpfBGR888Packed, BayerConversionMode::AdaptiveEdgeSensing,
+        {ibpfMono8, ibpfBGR888Packed, BayerConversionMode::AdaptiveEdgeSensing,
          "Invalid output format(ibpfBGR888Packed) reached filter BayerConversion/-4001"},
+        // No routine reads samples of one size and writes another.
+        {ibpfMono8, ibpfRGB121212Packed, BayerConversionMode::LinearInterpolation,
+         "Invalid output format(ibpfRGB121212Packed) for input format(ibpfMono8) reached filter BayerConversion/-4001"},
+        {ibpfMono8, ibpfMono16, BayerConversionMode::LinearInterpolation,
+         "Invalid output format(ibpfMono16) for input format(ibpfMono8) reached filter BayerConversion/-4001"},
+        {ibpfMono12, ibpfRGB888Packed, BayerConversionMode::AdaptiveEdgeSensing,
+         "Invalid output format(ibpfRGB888Packed) for input format(ibpfMono12) reached filter BayerConversion/-4001"},
     };
     for (const Case& c : cases) {
         CFltBayer filter = makeFilter();
         filter.SetOutputFormat(c.output);
         filter.SetBayerConversionMode(c.mode);
-        CImageLayout2D& mosaic = uniformMosaic(4, 4, 1, 2, 3);
+        CImageLayout2D& mosaic = uniformMosaic(9, 7, 1, 2, 3, c.mosaic);
         EXPECT_EQ(run(filter, mosaic), &mosaic);
         EXPECT_TRUE(isLocked(mosaic));
         EXPECT_EQ(mosaic.GetAttributeOr(CImageLayout2D::baBayerMosaicParity, -1), 0);
