@@ -65,6 +65,8 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
     }
     LoadConverter(depth);
     m_converter->setParity(static_cast<std::uint32_t>(parity));
+    // The image leaves with nothing of the memory it was made in.
+    m_converter->setFourthChannel(FourthChannel::Zero);
 
     if (route.gainsFirst) {
         ApplyGain(driver->GetLogWriter(), *source, parity);

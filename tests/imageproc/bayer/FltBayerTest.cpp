@@ -13,6 +13,7 @@ namespace {
 
 using test::isLocked;
 using test::samplesOf;
+using test::set;
 
 class BayerFilter : public testing::Test, public test::StageRig {
 protected:
@@ -216,6 +217,38 @@ TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
         EXPECT_EQ(mosaic.GetAttributeOr(CImageLayout2D::baBayerMosaicParity, -1), 0);
         EXPECT_NE(log.take().find(c.message), std::string::npos) << c.message;
     }
+}
+
+// Buffers that held other pixels before, as MemoryInit shows them: no route leaves such a byte in the fourth.
+TEST_F(BayerFilter, EveryRouteIntoFourByteColourWritesZeroIntoTheFourthByte) {
+    set(driver.GetLists().system, "MemoryInit/MemoryInitValue", 171);
+    set(driver.GetLists().system, "MemoryInit/MemoryInitEnable", "On");
+    log.take();
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> samples(37 * 9);
+    for (std::uint8_t& sample : samples) {
+        sample = static_cast<std::uint8_t>(random());
+    }
+    for (const BayerConversionMode mode :
+         {BayerConversionMode::LinearInterpolation, BayerConversionMode::AdaptiveEdgeSensing,
+          BayerConversionMode::PackedInterpolation, BayerConversionMode::LinearPacked}) {
+        for (const bool gains : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<std::uint32_t>(mode) << ", gains " << gains);
+            CFltBayer filter = makeFilter();
+            filter.SetBayerConversionMode(mode);
+            filter.SetGainOffsetParameters(wbcOff, gains ? 1.4 : 1.0, 1.0, gains ? 1.8 : 1.0, 0.0, 1.0);
+            CImageLayout2D* result = run(filter, image(ibpfMono8, 37, 9, samples, 1));
+            ASSERT_EQ(result->GetPixelFormat(), ibpfRGBx888Packed);
+            const std::vector<std::uint8_t> pixels = samplesOf<std::uint8_t>(*result);
+            ASSERT_EQ(pixels.size(), std::size_t{4} * 37 * result->GetHeight());
+            std::size_t stale = 0;
+            for (std::size_t i = 3; i < pixels.size(); i += 4) {
+                stale += pixels[i] != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(stale, 0u) << "fourth bytes that are not 0";
+        }
+    }
+    EXPECT_EQ(log.take(), "");
 }
 
 // The colour of a linear demosaic goes straight into red-first pixels, in place of 4-byte colour that the format
