@@ -36,6 +36,18 @@ void split(ImageView<const Sample> src, const Planes<Sample, Channels>& dst) {
     }
 }
 
+// Three planes into pixels of four samples, the fourth of each `fourth`.
+void mergeWithFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst, std::uint8_t fourth) {
+    for (int y = 0; y < src[0].height; ++y) {
+        const auto in = rowsOf(src, y);
+        std::uint8_t* out = dst.row(y);
+        forEachVector<std::uint8_t>(src[0].width, [&](auto d, std::size_t x) HWY_ATTR {
+            hn::StoreInterleaved4(hn::LoadU(d, in[0] + x), hn::LoadU(d, in[1] + x), hn::LoadU(d, in[2] + x),
+                                  hn::Set(d, fourth), d, out + 4 * x);
+        });
+    }
+}
+
 // Channels beyond the last plane keep their samples.
 template <class Sample, std::size_t PlaneCount, std::size_t Channels>
 void merge(const Planes<const Sample, PlaneCount>& src, ImageView<Sample> dst) {
@@ -236,6 +248,14 @@ Status merge(const Planes<const Sample, Channels>& src, ImageView<Sample> dst) {
 
 Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst) {
     return mergeInto<4>(src, dst);
+}
+
+Status mergeWithFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst, std::uint8_t fourth) {
+    const Status status = std::apply([&](const auto&... planes) { return validate(planes..., dst); }, src);
+    if (status == Status::Ok) {
+        OX_DISPATCH(mergeWithFourth)(src, dst, fourth);
+    }
+    return status;
 }
 
 namespace {

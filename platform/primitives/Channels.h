@@ -30,6 +30,8 @@ Status merge(const Planes<const Sample, Channels>& src, ImageView<Sample> dst);
 
 // The same for the first three channels of four.
 Status mergeKeepingFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst);
+// The same with `fourth` in the fourth channel of every pixel.
+Status mergeWithFourth(const Planes<const std::uint8_t, 3>& src, ImageView<std::uint8_t> dst, std::uint8_t fourth);
 
 // Channel i of each destination pixel takes channel order[i] of the source pixel, for 3 or 4 channels. Source and
 // destination may also be the same image. An order outside 0 to Channels - 1 is a bad size.

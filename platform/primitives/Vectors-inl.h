@@ -131,14 +131,14 @@ constexpr bool storesFourBytePairs([[maybe_unused]] D d) {
 
 #if HWY_TARGET == HWY_SCALAR
 // Single lanes hold no pairs: declared only, so that callers may name it under storesFourBytePairs.
-template <class D>
+template <bool KeepFourth, class D>
 void storeFourBytePairs(D d, hn::Vec<D> evenBlue, hn::Vec<D> evenGreen, hn::Vec<D> evenRed, hn::Vec<D> oddBlue,
                         hn::Vec<D> oddGreen, hn::Vec<D> oddRed, std::uint8_t* to);
 #else
 
-// Stores 2 N pixels of four bytes, blue, green, red and a fourth that keeps what it held, from the values of the
-// even pixels and of the odd ones, each below 256, in the N 16-bit lanes of `d`.
-template <class D>
+// Stores 2 N pixels of four bytes, blue, green, red and a fourth that keeps what it held or is 0, from the values of
+// the even pixels and of the odd ones, each below 256, in the N 16-bit lanes of `d`.
+template <bool KeepFourth, class D>
 HWY_INLINE void storeFourBytePairs(D d, hn::Vec<D> evenBlue, hn::Vec<D> evenGreen, hn::Vec<D> evenRed,
                                    hn::Vec<D> oddBlue, hn::Vec<D> oddGreen, hn::Vec<D> oddRed, std::uint8_t* to) {
     static_assert(storesFourBytePairs(D()));
@@ -167,14 +167,17 @@ HWY_INLINE void storeFourBytePairs(D d, hn::Vec<D> evenBlue, hn::Vec<D> evenGree
     }
     const auto fourth = hn::Set(words, 0xFF000000U);
     const std::size_t step = hn::Lanes(bytes);
-    const auto keepFourth = [&](hn::Vec<decltype(words)> pixels, std::uint8_t* at) HWY_ATTR {
-        const auto held = hn::BitCast(words, hn::LoadU(bytes, at));
-        hn::StoreU(hn::BitCast(bytes, hn::Or(hn::And(held, fourth), pixels)), bytes, at);
+    // Red lies in the low byte of its word, so the fourth byte of each pixel is 0 until the held one is put in.
+    const auto store = [&](hn::Vec<decltype(words)> pixels, std::uint8_t* at) HWY_ATTR {
+        if constexpr (KeepFourth) {
+            pixels = hn::Or(hn::And(hn::BitCast(words, hn::LoadU(bytes, at)), fourth), pixels);
+        }
+        hn::StoreU(hn::BitCast(bytes, pixels), bytes, at);
     };
-    keepFourth(p0, to);
-    keepFourth(p1, to + step);
-    keepFourth(p2, to + 2 * step);
-    keepFourth(p3, to + 3 * step);
+    store(p0, to);
+    store(p1, to + step);
+    store(p2, to + 2 * step);
+    store(p3, to + 3 * step);
 }
 #endif
 

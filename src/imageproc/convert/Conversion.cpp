@@ -195,11 +195,12 @@ void writeInterleaved(const Band& band, const FormatTraits& format, CImageLayout
             if (band.hasFourth()) {
                 mergePlaces<Sample, 4>(band, format, pixels);
             } else if constexpr (sizeof(Sample) == 1) {
-                // A fourth byte that means nothing is left as it is.
+                // A fourth byte that the source has nothing for is 0, so that nothing of the memory's earlier
+                // contents goes on with the image.
                 const Planes<const std::uint8_t, 3> colours = {readOnly<Sample>(band.planes[format.order[0]]),
                                                                readOnly<Sample>(band.planes[format.order[1]]),
                                                                readOnly<Sample>(band.planes[format.order[2]])};
-                checkConversion(prim::mergeKeepingFourth(colours, pixels), "mergeKeepingFourth");
+                checkConversion(prim::mergeWithFourth(colours, pixels, 0), "mergeWithFourth");
             }
             break;
     }

@@ -38,8 +38,10 @@ void CImage::allocateIfNull() {
     }
 }
 
-BayerRoute chooseBayerRoute(TImageBufferPixelFormat output, BayerConversionMode mode, bool rawToPlanes,
-                            const std::string& filterName) {
+namespace {
+
+BayerRoute routeFor(TImageBufferPixelFormat output, BayerConversionMode mode, bool rawToPlanes,
+                    const std::string& filterName) {
     using H = BayerConverterHandle;
     const auto colour = [mode](BayerRoutine packed, BayerRoutine linearPacked, BayerRoutine linear) -> BayerRoute {
         switch (mode) {
@@ -89,6 +91,25 @@ BayerRoute chooseBayerRoute(TImageBufferPixelFormat output, BayerConversionMode 
     }
     throw EInvalidOutputFormat(std::string("Invalid output format(") + CImageLayout2D::GetPixelFormatAsString(output) +
                                ") reached filter " + filterName);
+}
+
+// Whether an image of the format holds samples of more than one byte.
+bool hasWideSamples(TImageBufferPixelFormat format) {
+    return CImageLayout2D::GetChannelBitDepth(format) > 8;
+}
+
+}  // namespace
+
+BayerRoute chooseBayerRoute(TImageBufferPixelFormat mosaic, TImageBufferPixelFormat output, BayerConversionMode mode,
+                            bool rawToPlanes, const std::string& filterName) {
+    const BayerRoute route = routeFor(output, mode, rawToPlanes, filterName);
+    // Each routine reads and writes samples of one size.
+    if (hasWideSamples(mosaic) != hasWideSamples(output)) {
+        throw EInvalidOutputFormat(std::string("Invalid output format(") +
+                                   CImageLayout2D::GetPixelFormatAsString(output) + ") for input format(" +
+                                   CImageLayout2D::GetPixelFormatAsString(mosaic) + ") reached filter " + filterName);
+    }
+    return route;
 }
 
 namespace {

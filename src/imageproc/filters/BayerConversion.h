@@ -53,10 +53,11 @@ struct BayerRoute {
     bool gainsFirst;    // the routine applies no gains, so the mosaic is multiplied beforehand
 };
 
-// Throws EInvalidOutputFormat, which names `filterName`, for a format without route, and EImageProcessing for a
-// planar output in a mode other than the packed ones.
-BayerRoute chooseBayerRoute(TImageBufferPixelFormat output, BayerConversionMode mode, bool rawToPlanes,
-                            const std::string& filterName);
+// The routine that converts a mosaic of the first format into the output format. Throws EInvalidOutputFormat, which
+// names `filterName`, for an output format without route or with samples of another size than the mosaic's, and
+// EImageProcessing for a planar output in a mode other than the packed ones.
+BayerRoute chooseBayerRoute(TImageBufferPixelFormat mosaic, TImageBufferPixelFormat output, BayerConversionMode mode,
+                            bool rawToPlanes, const std::string& filterName);
 
 struct Area {
     std::uint32_t x, y, width, height;

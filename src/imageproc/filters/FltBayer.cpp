@@ -48,10 +48,11 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
         return image;
     }
     // Refuse an impossible route before the source is touched, so that the image passed on stays intact.
-    const BayerRoute route = chooseBayerRoute(GetOutputFormat(), m_bayerConversionMode, m_rawToPlanes, GetName());
+    const TImageBufferPixelFormat format = image->GetPixelFormat();
+    const BayerRoute route =
+        chooseBayerRoute(format, GetOutputFormat(), m_bayerConversionMode, m_rawToPlanes, GetName());
 
     CImageLayout2D* source = image;
-    const TImageBufferPixelFormat format = image->GetPixelFormat();
     if (format == ibpfMono12Packed_V1 || format == ibpfMono12Packed_V2) {
         source = UnpackMono12Packed(driver, *image);
     }
@@ -64,6 +65,8 @@ CImageLayout2D* CFltBayer::DoExecute(CDriver* driver, CProcHead* request, CImage
     }
     LoadConverter(depth);
     m_converter->setParity(static_cast<std::uint32_t>(parity));
+    // The image leaves with nothing of the memory it was made in.
+    m_converter->setFourthChannel(FourthChannel::Zero);
 
     if (route.gainsFirst) {
         ApplyGain(driver->GetLogWriter(), *source, parity);

@@ -81,7 +81,8 @@ void CFltSharpen::RGBx888Packed_YMethod(CDriver* driver, const CImageLayout2D& s
     check(prim::upsampleChroma<std::uint8_t>(c[3], p[1], p[2], 128), kWhere, "ippiYUV422ToRGB_8u_P3AC4R");
     check(sharpen3x3<1, 1>(p[0], c[0]), "ox::CFltSharpen::Mono8", "ippiFilterSharpen_8u_C1R");
     check(prim::yuvToRgb({c[0], p[1], p[2]}, {c[1], c[2], c[3]}), kWhere, "ippiYUV422ToRGB_8u_P3AC4R");
-    check(prim::mergeKeepingFourth({c[1], c[2], c[3]}, viewOf<std::uint8_t>(output)), kWhere,
+    // The conversion has no fourth byte: 0, as the plain method writes inside.
+    check(prim::mergeWithFourth({c[1], c[2], c[3]}, viewOf<std::uint8_t>(output), 0), kWhere,
           "ippiYUV422ToRGB_8u_P3AC4R");
 }
 

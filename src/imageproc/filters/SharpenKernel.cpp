@@ -27,6 +27,9 @@ prim::Status sharpen3x3(prim::ImageView<const std::uint8_t> src, prim::ImageView
                                    here[c + Channels] + below[c - Channels] + below[c] + below[c + Channels];
                 out[c] = static_cast<std::uint8_t>(std::clamp((16 * here[c] - around + 4) >> 3, 0, 255));
             }
+            for (int c = x + Used; c < x + Channels; ++c) {
+                out[c] = 0;
+            }
         }
     }
     const std::size_t rowBytes = std::size_t{static_cast<unsigned>(width)} * Channels;

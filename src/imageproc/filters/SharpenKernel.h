@@ -9,8 +9,8 @@
 
 namespace ox {
 
-// Pixels of `Channels` bytes of which the first `Used` are sharpened; the others are copied at the border only and
-// keep their value inside. An image narrower or lower than 3 pixels has no inside: BadSize, nothing written.
+// Pixels of `Channels` bytes of which the first `Used` are sharpened; the others are copied at the border and are 0
+// inside. An image narrower or lower than 3 pixels has no inside: BadSize, nothing written.
 template <int Channels, int Used>
 prim::Status sharpen3x3(prim::ImageView<const std::uint8_t> src, prim::ImageView<std::uint8_t> dst);
 

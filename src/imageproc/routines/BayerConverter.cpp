@@ -106,6 +106,10 @@ void BayerConverterHandle::setParity(std::uint32_t parity) {
     m_converter->parity = parity;
 }
 
+void BayerConverterHandle::setFourthChannel(FourthChannel fourth) {
+    m_converter->fourth = fourth;
+}
+
 void BayerConverterHandle::setOrigin(std::int32_t column, std::int32_t row) {
     if (column >= 0) {
         m_converter->originX = column;
@@ -168,10 +172,10 @@ void linearColour(const BayerConverter& c, const TIMAGE& source, const TIMAGE& d
     }
     if constexpr (sizeof(Sample) == 1) {
         if (c.unitGains()) {
-            linearBayerToRGB(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch, step);
+            linearBayerToRGB(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch, step, c.fourth);
         } else {
             linearBayerToRGB_gain(r.parity, c.lutR.entries(), c.lutG.entries(), c.lutB.entries(), r.width, r.height,
-                                  r.src, r.srcPitch, r.dst, r.dstPitch, step, c.lutR.count());
+                                  r.src, r.srcPitch, r.dst, r.dstPitch, step, c.lutR.count(), c.fourth);
         }
     } else if (c.unitGains()) {
         linearBayerToRGB16(r.parity, r.width, r.height, r.src, r.srcPitch, r.dst, r.dstPitch, step);
@@ -206,6 +210,22 @@ void halfHeight(const BayerConverter& c, const TIMAGE& source, const TIMAGE& des
     }
 }
 
+// The 8-bit kernels, with the converter's choice for a fourth byte.
+template <void (*Plain)(std::uint32_t, int, int, const std::uint8_t*, int, std::uint8_t*, int, int, FourthChannel),
+          void (*Gained)(std::uint32_t, float, float, float, int, int, const std::uint8_t*, int, std::uint8_t*, int,
+                         std::uint32_t, int, FourthChannel)>
+void halfHeight8(const BayerConverter& c, const TIMAGE& source, const TIMAGE& destination) {
+    halfHeight<std::uint8_t>(
+        c, source, destination, 8,
+        [&c](std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
+             int dstPitch,
+             int pixelPitch) { Plain(parity, width, height, src, srcPitch, dst, dstPitch, pixelPitch, c.fourth); },
+        [&c](std::uint32_t parity, float red, float green, float blue, int width, int height, const std::uint8_t* src,
+             int srcPitch, std::uint8_t* dst, int dstPitch, std::uint32_t depth, int pixelPitch) {
+            Gained(parity, red, green, blue, width, height, src, srcPitch, dst, dstPitch, depth, pixelPitch, c.fourth);
+        });
+}
+
 template <class Gained>
 void halfHeightPlanar(const BayerConverter& c, const TIMAGE& source, const TIMAGE& destination, Gained gained) {
     const Region<std::uint8_t> r(c, source, destination);
@@ -236,10 +256,10 @@ void BayerConverterHandle::convertLinearRGB32(const TIMAGE& src, const TIMAGE& d
         }
         if (has(c, kFeatureFixedPointShared)) {
             linearBayerToRGBx_fixedShared(const_cast<void**>(&c.reserved), r.parity, g.red, g.green, g.blue, r.width,
-                                          r.height, r.src, r.srcPitch, r.dst, r.dstPitch);
+                                          r.height, r.src, r.srcPitch, r.dst, r.dstPitch, c.fourth);
         } else {
             linearBayerToRGBx_fixed(r.parity, g.red, g.green, g.blue, r.width, r.height, r.src, r.srcPitch, r.dst,
-                                    r.dstPitch);
+                                    r.dstPitch, c.fourth);
         }
         return;
     }
@@ -274,9 +294,11 @@ void BayerConverterHandle::convertAdaptiveEdgeSensing(const TIMAGE& src, const T
     const std::uint8_t* start = imageRowAddress(src, c.originY) + std::ptrdiff_t{c.originX} * src.bytesPerPixel;
     std::uint8_t* blue = dst.pData;
     const std::size_t s = src.bytesPerPixel;
+    // A pixel of four samples has its fourth after red.
+    const bool zeroFourth = c.fourth == FourthChannel::Zero && std::size_t{dst.bytesPerPixel} == 4 * s;
     adaptiveBayerToRGB_edgeSensing(start, r.srcPitch, src.bitsPerPixel, r.parity, blue + 2 * s, blue + s, blue,
                                    dst.pitch, dst.bytesPerPixel, static_cast<std::uint32_t>(r.width),
-                                   static_cast<std::uint32_t>(r.height));
+                                   static_cast<std::uint32_t>(r.height), zeroFourth ? blue + 3 * s : nullptr);
 }
 
 void BayerConverterHandle::convertYUV422(const TIMAGE& src, const TIMAGE& dst, std::uint8_t rowHook) const {
@@ -324,7 +346,7 @@ void BayerConverterHandle::rawToPlanes16(const TIMAGE& src, const TIMAGE& dst) c
 }
 
 void BayerConverterHandle::convertLinearPacked(const TIMAGE& src, const TIMAGE& dst) const {
-    halfHeight<std::uint8_t>(*m_converter, src, dst, 8, linearPackedBayerToRGB, linearPackedBayerToRGB_gain);
+    halfHeight8<linearPackedBayerToRGB, linearPackedBayerToRGB_gain>(*m_converter, src, dst);
 }
 
 void BayerConverterHandle::convertLinearPackedPlanar(const TIMAGE& src, const TIMAGE& dst) const {
@@ -337,8 +359,7 @@ void BayerConverterHandle::convertLinearPacked16(const TIMAGE& src, const TIMAGE
 }
 
 void BayerConverterHandle::convertPackedInterpolation(const TIMAGE& src, const TIMAGE& dst) const {
-    halfHeight<std::uint8_t>(*m_converter, src, dst, 8, packedInterpolationBayerToRGB,
-                             packedInterpolationBayerToRGB_gain);
+    halfHeight8<packedInterpolationBayerToRGB, packedInterpolationBayerToRGB_gain>(*m_converter, src, dst);
 }
 
 void BayerConverterHandle::convertPackedInterpolationPlanar(const TIMAGE& src, const TIMAGE& dst) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imageproc/routines/FourthChannel.h"
 #include "imageproc/routines/Image.h"
 
 namespace ox {
@@ -55,6 +56,7 @@ struct BayerConverter {
     double offsetR = 0.0, offsetG = 0.0, offsetB = 0.0;
     double weightU = 1.0, weightV = 1.0;
     std::uint32_t parity = 0;
+    FourthChannel fourth = FourthChannel::Kept;  // of 4-byte colour pixels
     std::uint32_t featureWord = 0;
     void* reserved = nullptr;  // the opaque argument of the locked fixed-point kernels
 };
@@ -74,13 +76,16 @@ public:
     void getGainOffset(double* gainRed, double* offsetRed, double* gainGreen, double* offsetGreen, double* gainBlue,
                        double* offsetBlue, std::uint32_t* bitDepth) const;
     void setParity(std::uint32_t parity);
+    // What the conversions into 4-byte colour do with each pixel's fourth byte: keep it, as they do unless told
+    // otherwise, or write 0.
+    void setFourthChannel(FourthChannel fourth);
     // A negative coordinate stays as it was.
     void setOrigin(std::int32_t column, std::int32_t row);
     bool hasSimdPath() const;
 
     // Each conversion fills the region that both images share, from the origin on; the rest of the destination
-    // stays as it was. Colour is stored blue, green, red; a fourth byte keeps its value. When the three gains are
-    // exactly 1 neither the tables nor the offsets are applied.
+    // stays as it was. Colour is stored blue, green, red; a fourth byte as setFourthChannel says. When the three
+    // gains are exactly 1 neither the tables nor the offsets are applied.
     void convertLinearRGB24(const TIMAGE& src, const TIMAGE& dst) const;
     void convertLinearRGB32(const TIMAGE& src, const TIMAGE& dst) const;
     void convertLinearRGB48(const TIMAGE& src, const TIMAGE& dst) const;

@@ -7,7 +7,8 @@
 // between blues. A neighbour beyond an edge is the one mirrored about the edge sample (column -1 reads column 1),
 // which keeps the colour pattern; a mosaic of one row or column mirrors onto itself.
 //
-// Colour is stored blue, green, red; with 4 channels a pixel's fourth keeps what it held. Every mean truncates:
+// Colour is stored blue, green, red; with 4 channels a pixel's fourth keeps what it held, unless the form that takes a
+// FourthChannel is told to write 0 there. Every mean truncates:
 //
 //     phase   blue            green                      red
 //     0       (u + d) >> 1    ((diagonals >> 2) + c) >> 1   (l + r) >> 1
@@ -19,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imageproc/routines/FourthChannel.h"
+
 namespace ox {
 
 // The phase of a row's first sample.
@@ -26,6 +29,8 @@ std::uint32_t bayerRowPhase(std::uint32_t parity, int row);
 
 void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch, int dstPixelStep);
+void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                      std::uint8_t* dst, int dstPitch, int dstPixelStep, FourthChannel fourth);
 void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                         std::uint16_t* dst, int dstPitch, int dstPixelStep);
 
@@ -34,6 +39,10 @@ void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::
 void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
                            const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
                            std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize);
+void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
+                           const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
+                           std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize,
+                           FourthChannel fourth);
 void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
                              const std::uint16_t* lutB, int width, int height, const std::uint16_t* src, int srcPitch,
                              std::uint16_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize);

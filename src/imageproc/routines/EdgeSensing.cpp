@@ -22,6 +22,7 @@ struct Frame {
     int srcPitch;
     int parity;
     std::uint8_t* dest[3];  // red, green, blue
+    std::uint8_t* zero;     // a channel that gets 0, or none
     std::ptrdiff_t destPitch;
     std::ptrdiff_t pixelStep;  // bytes
     int width, height;
@@ -34,11 +35,17 @@ struct Frame {
     Sample& channel(int c, int x, int y) const {
         return *reinterpret_cast<Sample*>(dest[c] + y * destPitch + x * pixelStep);
     }
+    void clearZero(int x, int y) const {
+        if (zero != nullptr) {
+            *reinterpret_cast<Sample*>(zero + y * destPitch + x * pixelStep) = 0;
+        }
+    }
 };
 
 // Each colour that the sample lacks is the mean of its neighbours of that colour inside the image.
 template <class Sample>
 void fromNeighbours(const Frame<Sample>& f, int x, int y) {
+    f.clearZero(x, y);
     if (x > 0 && y > 0 && x < f.width - 1 && y < f.height - 1) {
         // All eight neighbours: two of each other colour around a green, four around a red or blue.
         const auto at = [&](int dx, int dy) { return f.sample(x + dx, y + dy); };
@@ -105,6 +112,7 @@ void edgeSensing(const Frame<Sample>& f) {
                                 f.srcPitch,
                                 static_cast<std::uint32_t>(f.parity),
                                 {f.dest[0], f.dest[1], f.dest[2]},
+                                f.zero,
                                 f.destPitch,
                                 f.pixelStep,
                                 w,
@@ -125,6 +133,7 @@ void scatter(const Frame<Sample>& f) {
             for (int c = Red; c <= Blue; ++c) {
                 f.channel(c, x, y) = static_cast<Sample>(c == f.colour(x, y) ? f.sample(x, y) : 0);
             }
+            f.clearZero(x, y);
         }
     }
 }
@@ -132,12 +141,13 @@ void scatter(const Frame<Sample>& f) {
 template <class Sample>
 Frame<Sample> frame(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity, void* destR,
                     void* destG, void* destB, std::uint32_t destPitch, std::uint32_t destBytesPerSample,
-                    std::uint32_t width, std::uint32_t height) {
+                    std::uint32_t width, std::uint32_t height, void* destZero) {
     const std::uint32_t depth = std::min<std::uint32_t>(bitDepth, 8 * sizeof(Sample));
     return {static_cast<const std::uint8_t*>(src),
             srcPitch,
             static_cast<int>(parity),
             {static_cast<std::uint8_t*>(destR), static_cast<std::uint8_t*>(destG), static_cast<std::uint8_t*>(destB)},
+            static_cast<std::uint8_t*>(destZero),
             std::ptrdiff_t{destPitch},
             std::ptrdiff_t{destBytesPerSample},
             static_cast<int>(width),
@@ -173,6 +183,14 @@ bool valid(std::uint32_t parity, std::uint32_t width, std::uint32_t height) {
 void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity,
                                     void* destR, void* destG, void* destB, std::uint32_t destPitch,
                                     std::uint32_t destBytesPerSample, std::uint32_t width, std::uint32_t height) {
+    adaptiveBayerToRGB_edgeSensing(src, srcPitch, bitDepth, parity, destR, destG, destB, destPitch, destBytesPerSample,
+                                   width, height, nullptr);
+}
+
+void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity,
+                                    void* destR, void* destG, void* destB, std::uint32_t destPitch,
+                                    std::uint32_t destBytesPerSample, std::uint32_t width, std::uint32_t height,
+                                    void* destZero) {
     if (destBytesPerSample * width != destPitch) {
         os::reportAssertion(
             "destBytesPerSample * width == destPitch && \"adaptiveBayerToRGB_edgeSensing : invalid pitch\"");
@@ -185,7 +203,7 @@ void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t
     }
     if (valid(parity, width, height)) {
         bySampleSize<RunEdgeSensing>(bitDepth, src, srcPitch, bitDepth, parity, destR, destG, destB, destPitch,
-                                     destBytesPerSample, width, height);
+                                     destBytesPerSample, width, height, destZero);
     }
 }
 
@@ -197,7 +215,7 @@ void adaptiveBayerToRGB(const void* src, int srcPitch, std::uint32_t bitDepth, s
     }
     if (valid(parity, width, height)) {
         bySampleSize<RunScatter>(bitDepth, src, srcPitch, bitDepth, parity, destR, destG, destB, destPitch,
-                                 destBytesPerSample, width, height);
+                                 destBytesPerSample, width, height, nullptr);
     }
 }
 

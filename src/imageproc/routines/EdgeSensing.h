@@ -12,6 +12,11 @@ namespace ox {
 void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity,
                                     void* destR, void* destG, void* destB, std::uint32_t destPitch,
                                     std::uint32_t destBytesPerSample, std::uint32_t width, std::uint32_t height);
+// The same, with a fourth channel address that receives 0 in every pixel.
+void adaptiveBayerToRGB_edgeSensing(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity,
+                                    void* destR, void* destG, void* destB, std::uint32_t destPitch,
+                                    std::uint32_t destBytesPerSample, std::uint32_t width, std::uint32_t height,
+                                    void* destZero);
 
 // Puts each sample into the channel of its colour and 0 into the other two.
 void adaptiveBayerToRGB(const void* src, int srcPitch, std::uint32_t bitDepth, std::uint32_t parity, void* destR,

@@ -35,6 +35,13 @@ Sample& destination(const Frame& f, int channel, int x, int y) {
     return *reinterpret_cast<Sample*>(f.dest[channel] + y * f.destPitch + x * f.pixelStep);
 }
 
+template <class Sample>
+void clearZero(const Frame& f, int x, int y) {
+    if (f.zero != nullptr) {
+        *reinterpret_cast<Sample*>(f.zero + y * f.destPitch + x * f.pixelStep) = 0;
+    }
+}
+
 // Lanes wide enough for a sum of four colour differences: 16 bits for 8-bit samples, else 32.
 template <class Sample>
 using Lane = std::conditional_t<sizeof(Sample) == 1, std::int16_t, std::int32_t>;
@@ -94,6 +101,7 @@ void finishPixel(const Frame& f, int x, int y, const PreparedRow<Sample>& here, 
     destination<Sample>(f, 0, x, y) = static_cast<Sample>(redRow ? rowColour : otherColour);
     destination<Sample>(f, 1, x, y) = static_cast<Sample>(g);
     destination<Sample>(f, 2, x, y) = static_cast<Sample>(redRow ? otherColour : rowColour);
+    clearZero<Sample>(f, x, y);
 }
 
 }  // namespace
@@ -224,6 +232,9 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
     const bool interleaved = f.pixelStep % sizeof(Sample) == 0 && (step == 3 || step == 4) &&
                              &destination<Sample>(f, 1, 0, y) == packed + 1 &&
                              &destination<Sample>(f, 0, 0, y) == packed + 2;
+    // With four samples a pixel, the fourth either keeps its value or gets 0.
+    const bool zeroFourth = step == 4 && f.zero == f.dest[2] + 3 * sizeof(Sample);
+    const bool otherZero = f.zero != nullptr && !zeroFourth;
     const int end = forEachPairVector<Sample>(f.width, [&](auto d, int x) HWY_ATTR {
         using V = hn::Vec<decltype(d)>;
         const auto half = static_cast<std::size_t>(x) / 2;
@@ -274,25 +285,31 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
                 for (int channel = 0; channel < 3; ++channel) {
                     destination<Sample>(f, channel, x + static_cast<int>(i), y) = values[channel][i];
                 }
+                clearZero<Sample>(f, x + static_cast<int>(i), y);
             }
         };
-        if (interleaved && step == 3) {
+        if (!interleaved || otherZero) {
+            scatter(red, green, blue);
+        } else if (step == 3) {
             hn::StoreInterleaved3(blue, green, red, narrow, packed + 3 * x);
         } else if constexpr (sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(decltype(d)())) {
-            if (interleaved) {
-                ox::prim::HWY_NAMESPACE::storeFourBytePairs(d, redRow ? otherEven : rowEven, gEven,
-                                                            redRow ? rowEven : otherEven, redRow ? otherOdd : rowOdd,
-                                                            gOdd, redRow ? rowOdd : otherOdd, packed + 4 * x);
+            const auto pairs = [&]<bool KeepFourth>() HWY_ATTR {
+                ox::prim::HWY_NAMESPACE::storeFourBytePairs<KeepFourth>(
+                    d, redRow ? otherEven : rowEven, gEven, redRow ? rowEven : otherEven, redRow ? otherOdd : rowOdd,
+                    gOdd, redRow ? rowOdd : otherOdd, packed + 4 * x);
+            };
+            if (zeroFourth) {
+                pairs.template operator()<false>();
             } else {
-                scatter(red, green, blue);
+                pairs.template operator()<true>();
             }
-        } else if (interleaved) {
+        } else if (zeroFourth) {
+            hn::StoreInterleaved4(blue, green, red, hn::Zero(narrow), narrow, packed + 4 * x);
+        } else {
             // The fourth sample is written back as it was read.
             hn::Vec<decltype(narrow)> b, gr, r, fourth;
             hn::LoadInterleaved4(narrow, packed + 4 * x, b, gr, r, fourth);
             hn::StoreInterleaved4(blue, green, red, fourth, narrow, packed + 4 * x);
-        } else {
-            scatter(red, green, blue);
         }
     });
     for (int x = end; x < f.width - 2; ++x) {

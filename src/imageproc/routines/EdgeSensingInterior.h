@@ -11,6 +11,7 @@ struct Frame {
     int srcPitch;
     std::uint32_t parity;
     std::uint8_t* dest[3];  // red, green, blue channel of the first pixel
+    std::uint8_t* zero;     // a channel of the first pixel that gets 0, or none
     std::ptrdiff_t destPitch;
     std::ptrdiff_t pixelStep;  // bytes
     int width, height;

@@ -304,6 +304,13 @@ void linearBayerToMono8_luma(std::uint32_t parity, float gainR, float gainG, flo
 
 void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
                              const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch) {
+    linearBayerToRGBx_fixed(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch,
+                            FourthChannel::Kept);
+}
+
+void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
+                             const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
+                             FourthChannel fourth) {
     if (!usable(parity, width, height)) {
         return;
     }
@@ -316,8 +323,11 @@ void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, flo
                 row[4 * x + colour] =
                     static_cast<std::uint8_t>(colourValue(site, kStencils[site.code(parity)][colour], gains.g[colour]));
             }
+            if (fourth == FourthChannel::Zero) {
+                row[4 * x + 3] = 0;
+            }
         },
-        [&](const fixed::Row& row) { fixed::innerColour(row, constants); }, [](std::uint8_t*) {});
+        [&](const fixed::Row& row) { fixed::innerColour(row, constants, fourth); }, [](std::uint8_t*) {});
 }
 
 void linearBayerToRGBx_fixedCopy(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
@@ -325,12 +335,18 @@ void linearBayerToRGBx_fixedCopy(std::uint32_t parity, float gainR, float gainG,
     linearBayerToRGBx_fixed(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch);
 }
 
+void linearBayerToRGBx_fixedShared(void* opaque, std::uint32_t parity, float gainR, float gainG, float gainB, int width,
+                                   int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch) {
+    linearBayerToRGBx_fixedShared(opaque, parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch,
+                                  FourthChannel::Kept);
+}
+
 void linearBayerToRGBx_fixedShared(void* /*opaque*/, std::uint32_t parity, float gainR, float gainG, float gainB,
                                    int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
-                                   int dstPitch) {
+                                   int dstPitch, FourthChannel fourth) {
     const std::lock_guard locker(kernelConstantLock);
     refreshConstants(parity, colourGains(gainR, gainG, gainB), nullptr);
-    linearBayerToRGBx_fixed(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch);
+    linearBayerToRGBx_fixed(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch, fourth);
 }
 
 void linearBayerToRGBx_GRBG(int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,

@@ -1,11 +1,13 @@
 // Demosaicing of 8-bit mosaics in integer arithmetic with the gains applied: grey weighted for luminance, 4-byte
-// blue, green, red (the fourth byte kept) and packed YUV 4:2:2 (Y0 U0 Y1 V1, each pixel's chroma from its own
-// colour). The stencils are those of the linear demosaic, a neighbour beyond an edge mirrored through the sample;
-// gains act in steps of 1/32. The kernels keep no state. Those taking an opaque first argument also refresh a
-// process-wide block of constants under a lock, so that two of them never run at once.
+// blue, green, red (the fourth byte kept, or 0 in the forms that take a FourthChannel) and packed YUV 4:2:2 (Y0 U0 Y1
+// V1, each pixel's chroma from its own colour). The stencils are those of the linear demosaic, a neighbour beyond an
+// edge mirrored through the sample; gains act in steps of 1/32. The kernels keep no state. Those taking an opaque first
+// argument also refresh a process-wide block of constants under a lock, so that two of them never run at once.
 #pragma once
 
 #include <cstdint>
+
+#include "imageproc/routines/FourthChannel.h"
 
 namespace ox {
 
@@ -14,10 +16,16 @@ void linearBayerToMono8_luma(std::uint32_t parity, float gainR, float gainG, flo
 
 void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
                              const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch);
+void linearBayerToRGBx_fixed(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
+                             const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
+                             FourthChannel fourth);
 void linearBayerToRGBx_fixedCopy(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
                                  const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch);
 void linearBayerToRGBx_fixedShared(void* opaque, std::uint32_t parity, float gainR, float gainG, float gainB, int width,
                                    int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch);
+void linearBayerToRGBx_fixedShared(void* opaque, std::uint32_t parity, float gainR, float gainG, float gainB, int width,
+                                   int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
+                                   FourthChannel fourth);
 // Parity 0 and gains of 1.
 void linearBayerToRGBx_GRBG(int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                             int dstPitch);

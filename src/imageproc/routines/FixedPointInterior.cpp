@@ -13,7 +13,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 using ox::prim::HWY_NAMESPACE::forEachVector;
 
 // Blue, green and red, or Y and chroma.
-template <bool Yuv>
+template <bool Yuv, FourthChannel Fourth = FourthChannel::Kept>
 void inner(const Row& row, const Constants& k) {
     const std::int32_t greens = row.phase == 0 || row.phase == 3 ? 0 : 1;
     const bool redRow = row.phase < 2;
@@ -43,9 +43,11 @@ void inner(const Row& row, const Constants& k) {
         const auto red = redRow ? own : other;
         const auto blue = redRow ? other : own;
         if constexpr (!Yuv) {
-            hn::Vec<decltype(bytes)> b, g, r, fourth;
+            hn::Vec<decltype(bytes)> b, g, r, fourth = hn::Zero(bytes);
             std::uint8_t* pixels = row.out + 4 * x;
-            hn::LoadInterleaved4(bytes, pixels, b, g, r, fourth);
+            if constexpr (Fourth == FourthChannel::Kept) {
+                hn::LoadInterleaved4(bytes, pixels, b, g, r, fourth);
+            }
             hn::StoreInterleaved4(hn::DemoteTo(bytes, blue), hn::DemoteTo(bytes, green), hn::DemoteTo(bytes, red),
                                   fourth, bytes, pixels);
         } else {
@@ -71,8 +73,12 @@ HWY_AFTER_NAMESPACE();
 
 namespace ox::fixed {
 
-void innerColour(const Row& row, const Constants& constants) {
-    OX_DISPATCH(inner<false>)(row, constants);
+void innerColour(const Row& row, const Constants& constants, FourthChannel fourth) {
+    if (fourth == FourthChannel::Zero) {
+        OX_DISPATCH(inner<false, FourthChannel::Zero>)(row, constants);
+    } else {
+        OX_DISPATCH(inner<false, FourthChannel::Kept>)(row, constants);
+    }
 }
 
 void innerYuv(const Row& row, const Constants& constants) {

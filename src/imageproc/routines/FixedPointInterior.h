@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "imageproc/routines/FourthChannel.h"
+
 namespace ox::fixed {
 
 struct Row {
@@ -21,8 +23,8 @@ struct Constants {
     std::int32_t v[3];
 };
 
-// Blue, green and red into pixels of four bytes; the fourth keeps its value.
-void innerColour(const Row& row, const Constants& constants);
+// Blue, green and red into pixels of four bytes, and the fourth as told.
+void innerColour(const Row& row, const Constants& constants, FourthChannel fourth);
 // Y and then U (even columns) or V (odd columns) into pixels of two bytes.
 void innerYuv(const Row& row, const Constants& constants);
 

@@ -88,7 +88,7 @@ Colour colourAt(const Sample* top, const Sample* mid, const Sample* bottom, int 
 }
 
 // Red first stores each pixel red, green, blue.
-template <Output Kind, int Step, bool RedFirst, class Sample>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void storeOne(const Arguments<Sample>& a, Sample* out, int x, const Colour& colour, std::uint32_t redTerm) {
     if constexpr (Kind == Output::Grey) {
         out[x] = static_cast<Sample>((redTerm + 18 * colour.green + 3 * colour.blue) >> 5);
@@ -101,11 +101,14 @@ void storeOne(const Arguments<Sample>& a, Sample* out, int x, const Colour& colo
             }
             out[std::ptrdiff_t{Step} * x + (RedFirst ? 2 - channel : channel)] = static_cast<Sample>(value);
         }
+        if constexpr (Step == 4 && Fourth == FourthChannel::Zero) {
+            out[std::ptrdiff_t{Step} * x + 3] = 0;
+        }
     }
 }
 
 // Output bytes may alias anything, so the tables are held in locals.
-template <int Step, bool RedFirst, class Sample>
+template <int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void lookUp(const Sample* blue, const Sample* green, const Sample* red, std::size_t count, Sample* out,
             const Arguments<Sample>& a) {
     constexpr int kBlue = RedFirst ? 2 : 0, kRed = 2 - kBlue;
@@ -114,6 +117,9 @@ void lookUp(const Sample* blue, const Sample* green, const Sample* red, std::siz
             out[kBlue] = static_cast<Sample>(b[blue[i]]);
             out[1] = static_cast<Sample>(g[green[i]]);
             out[kRed] = static_cast<Sample>(r[red[i]]);
+            if constexpr (Step == 4 && Fourth == FourthChannel::Zero) {
+                out[3] = 0;
+            }
         }
     };
     if constexpr (sizeof(Sample) == 1) {
@@ -134,7 +140,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 using ox::prim::HWY_NAMESPACE::forEachVector;
 
 // Writes one vector of blue, green and red, or of grey, at column x; x is a pixel for the tables.
-template <Output Kind, int Step, bool RedFirst, class Sample, class DN>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample, class DN>
 HWY_INLINE void storePixels(DN narrow, const Arguments<Sample>& a, hn::Vec<DN> blue, hn::Vec<DN> green, hn::Vec<DN> red,
                             Sample* out, std::size_t x) {
     if constexpr (Kind == Output::ColourThroughTables) {
@@ -144,11 +150,13 @@ HWY_INLINE void storePixels(DN narrow, const Arguments<Sample>& a, hn::Vec<DN> b
         hn::StoreU(blue, narrow, values[0]);
         hn::StoreU(green, narrow, values[1]);
         hn::StoreU(red, narrow, values[2]);
-        lookUp<Step, RedFirst>(values[0], values[1], values[2], hn::Lanes(narrow), out + Step * x, a);
+        lookUp<Step, RedFirst, Fourth>(values[0], values[1], values[2], hn::Lanes(narrow), out + Step * x, a);
     } else if constexpr (Step == 3 && RedFirst) {
         hn::StoreInterleaved3(red, green, blue, narrow, out + 3 * x);
     } else if constexpr (Step == 3) {
         hn::StoreInterleaved3(blue, green, red, narrow, out + 3 * x);
+    } else if constexpr (Fourth == FourthChannel::Zero) {
+        hn::StoreInterleaved4(blue, green, red, hn::Zero(narrow), narrow, out + 4 * x);
     } else {
         // The fourth channel is written back as it was read.
         hn::Vec<DN> b, g, r, fourth;
@@ -178,7 +186,8 @@ HWY_INLINE ColumnPairs<D> columnPairs(D d, const Sample* row, std::size_t x) {
 // 2 N inner pixels from column x on, x odd in a row of `RowPhase`. All even columns of a row share one phase, and
 // all odd ones the other, so each half is computed by its own formula, without selection, and the halves are
 // merged into samples again.
-template <Output Kind, int Step, bool RedFirst, std::uint32_t RowPhase, bool WeighRedsFirst, class Sample, class D>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, std::uint32_t RowPhase, bool WeighRedsFirst,
+          class Sample, class D>
 HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
                            Sample* out, std::size_t x) {
     using V = hn::Vec<D>;
@@ -234,19 +243,20 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
             hn::Set(d, static_cast<hn::TFromD<D>>(std::min<std::size_t>(a.tableSize - 1, (1U << kBits) - 1)));
         const auto limited = [&](V evenValues, V oddValues)
                                  HWY_ATTR { return merged(hn::Min(evenValues, last), hn::Min(oddValues, last)); };
-        storePixels<Kind, Step, RedFirst>(narrow, a, limited(even.blue, odd.blue), limited(even.green, odd.green),
-                                          limited(even.red, odd.red), out, x);
+        storePixels<Kind, Step, RedFirst, Fourth>(narrow, a, limited(even.blue, odd.blue),
+                                                  limited(even.green, odd.green), limited(even.red, odd.red), out, x);
     } else if constexpr (Step == 4 && sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(D())) {
-        ox::prim::HWY_NAMESPACE::storeFourBytePairs(d, even.blue, even.green, even.red, odd.blue, odd.green, odd.red,
-                                                    out + 4 * x);
+        ox::prim::HWY_NAMESPACE::storeFourBytePairs<Fourth == FourthChannel::Kept>(
+            d, even.blue, even.green, even.red, odd.blue, odd.green, odd.red, out + 4 * x);
     } else {
-        storePixels<Kind, Step, RedFirst>(narrow, a, merged(even.blue, odd.blue), merged(even.green, odd.green),
-                                          merged(even.red, odd.red), out, x);
+        storePixels<Kind, Step, RedFirst, Fourth>(narrow, a, merged(even.blue, odd.blue), merged(even.green, odd.green),
+                                                  merged(even.red, odd.red), out, x);
     }
 }
 
 // Whole vectors of pairs from column 1 on; answers the first column left.
-template <Output Kind, int Step, bool RedFirst, std::uint32_t RowPhase, bool WeighRedsFirst, class Sample>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, std::uint32_t RowPhase, bool WeighRedsFirst,
+          class Sample>
 std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
                        Sample* out) {
     std::size_t x = 1;
@@ -255,7 +265,7 @@ std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Samp
     const auto end = static_cast<std::size_t>(a.width - 1);
     const auto pairs = [&](auto d) HWY_ATTR {
         for (const std::size_t count = 2 * hn::Lanes(d); x + count <= end; x += count) {
-            pixelPairs<Kind, Step, RedFirst, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, x);
+            pixelPairs<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, x);
         }
     };
     pairs(hn::ScalableTag<Wide>());
@@ -270,7 +280,7 @@ std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Samp
 
 // Inner samples from column `first` on, a lane each: the few that whole pairs leave over, or all of them where
 // vectors have a single lane. Sums of four samples need lanes twice as wide.
-template <Output Kind, int Step, bool RedFirst, class Sample>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void innerLanes(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom, Sample* out,
                 std::size_t first, std::uint32_t rowPhase, bool weighRedsFirst) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, std::uint16_t, std::uint32_t>;
@@ -309,17 +319,18 @@ void innerLanes(const Arguments<Sample>& a, const Sample* top, const Sample* mid
             hn::StoreU(toSample(grey), narrow, out + x);
         } else if constexpr (Kind == Output::ColourThroughTables) {
             const auto last = hn::Set(d, static_cast<Wide>(std::min<std::size_t>(a.tableSize - 1, 0xFFFF)));
-            storePixels<Kind, Step, RedFirst>(narrow, a, toSample(hn::Min(blue, last)),
-                                              toSample(hn::Min(greenValue, last)), toSample(hn::Min(red, last)), out,
-                                              x);
+            storePixels<Kind, Step, RedFirst, Fourth>(narrow, a, toSample(hn::Min(blue, last)),
+                                                      toSample(hn::Min(greenValue, last)), toSample(hn::Min(red, last)),
+                                                      out, x);
         } else {
-            storePixels<Kind, Step, RedFirst>(narrow, a, toSample(blue), toSample(greenValue), toSample(red), out, x);
+            storePixels<Kind, Step, RedFirst, Fourth>(narrow, a, toSample(blue), toSample(greenValue), toSample(red),
+                                                      out, x);
         }
     });
 }
 
 // The inner samples of one row, 1 to width - 2.
-template <Output Kind, int Step, bool RedFirst, class Sample>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom, Sample* out,
               std::uint32_t rowPhase, bool weighRedsFirst) {
     std::size_t x = 1;
@@ -327,24 +338,24 @@ void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, 
     // A single lane holds no pair.
     switch (rowPhase) {
         case 0:
-            x = innerPairs<Kind, Step, RedFirst, 0, false>(a, top, mid, bottom, out);
+            x = innerPairs<Kind, Step, RedFirst, Fourth, 0, false>(a, top, mid, bottom, out);
             break;
         case 1:
-            x = weighRedsFirst ? innerPairs<Kind, Step, RedFirst, 1, true>(a, top, mid, bottom, out)
-                               : innerPairs<Kind, Step, RedFirst, 1, false>(a, top, mid, bottom, out);
+            x = weighRedsFirst ? innerPairs<Kind, Step, RedFirst, Fourth, 1, true>(a, top, mid, bottom, out)
+                               : innerPairs<Kind, Step, RedFirst, Fourth, 1, false>(a, top, mid, bottom, out);
             break;
         case 2:
-            x = innerPairs<Kind, Step, RedFirst, 2, false>(a, top, mid, bottom, out);
+            x = innerPairs<Kind, Step, RedFirst, Fourth, 2, false>(a, top, mid, bottom, out);
             break;
         default:
-            x = innerPairs<Kind, Step, RedFirst, 3, false>(a, top, mid, bottom, out);
+            x = innerPairs<Kind, Step, RedFirst, Fourth, 3, false>(a, top, mid, bottom, out);
             break;
     }
 #endif
-    innerLanes<Kind, Step, RedFirst>(a, top, mid, bottom, out, x, rowPhase, weighRedsFirst);
+    innerLanes<Kind, Step, RedFirst, Fourth>(a, top, mid, bottom, out, x, rowPhase, weighRedsFirst);
 }
 
-template <Output Kind, int Step, bool RedFirst, class Sample>
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void demosaic(const Arguments<Sample>& a) {
     for (int y = 0; y < a.height; ++y) {
         const Sample* top = offsetBy(a.src, std::ptrdiff_t{mirrored(y - 1, a.height)} * a.srcPitch);
@@ -355,14 +366,14 @@ void demosaic(const Arguments<Sample>& a) {
         for (const int x : {0, a.width - 1}) {
             std::uint32_t redTerm = 0;
             const Colour colour = colourAt(top, mid, bottom, x, a.width, rowPhase, &redTerm);
-            storeOne<Kind, Step, RedFirst>(a, out, x, colour, redTerm);
+            storeOne<Kind, Step, RedFirst, Fourth>(a, out, x, colour, redTerm);
             if (a.width == 1) {
                 break;
             }
         }
         if (a.width > 2) {
             const bool weighRedsFirst = rowPhase == 1 && y > 0 && y < a.height - 1;
-            innerRow<Kind, Step, RedFirst>(a, top, mid, bottom, out, rowPhase, weighRedsFirst);
+            innerRow<Kind, Step, RedFirst, Fourth>(a, top, mid, bottom, out, rowPhase, weighRedsFirst);
         }
     }
 }
@@ -384,14 +395,16 @@ bool valid(const Arguments<Sample>& a) {
 }
 
 template <Output Kind, class Sample>
-void run(const Arguments<Sample>& a, int step) {
+void run(const Arguments<Sample>& a, int step, FourthChannel fourth = FourthChannel::Kept) {
     if (!valid(a) || (step != 3 && step != 4)) {
         return;
     }
     if (Kind == Output::Grey || step == 3) {
-        OX_DISPATCH(demosaic<Kind, 3, false, Sample>)(a);
+        OX_DISPATCH(demosaic<Kind, 3, false, FourthChannel::Kept, Sample>)(a);
+    } else if (fourth == FourthChannel::Zero) {
+        OX_DISPATCH(demosaic<Kind, 4, false, FourthChannel::Zero, Sample>)(a);
     } else {
-        OX_DISPATCH(demosaic<Kind, 4, false, Sample>)(a);
+        OX_DISPATCH(demosaic<Kind, 4, false, FourthChannel::Kept, Sample>)(a);
     }
 }
 
@@ -425,7 +438,7 @@ private:
 template <Output Kind>
 void runRedFirst(const Arguments<std::uint8_t>& a) {
     if (valid(a)) {
-        OX_DISPATCH(demosaic<Kind, 3, true, std::uint8_t>)(a);
+        OX_DISPATCH(demosaic<Kind, 3, true, FourthChannel::Kept, std::uint8_t>)(a);
     }
 }
 
@@ -440,9 +453,14 @@ std::uint32_t bayerRowPhase(std::uint32_t parity, int row) {
 
 void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch, int dstPixelStep) {
+    linearBayerToRGB(parity, width, height, src, srcPitch, dst, dstPitch, dstPixelStep, FourthChannel::Kept);
+}
+
+void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                      std::uint8_t* dst, int dstPitch, int dstPixelStep, FourthChannel fourth) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}},
-        dstPixelStep);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, dstPixelStep,
+        fourth);
 }
 
 void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
@@ -455,10 +473,18 @@ void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::
 void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
                            const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
                            std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize) {
+    linearBayerToRGB_gain(parity, lutR, lutG, lutB, width, height, src, srcPitch, dst, dstPitch, dstPixelStep,
+                          tableSize, FourthChannel::Kept);
+}
+
+void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
+                           const std::uint16_t* lutB, int width, int height, const std::uint8_t* src, int srcPitch,
+                           std::uint8_t* dst, int dstPitch, int dstPixelStep, std::size_t tableSize,
+                           FourthChannel fourth) {
     if (tableSize > 0) {
         const demosaic::ByteTables bytes({lutB, lutG, lutR}, tableSize);
         demosaic::run<Output::ColourThroughTables>(bytes.arguments(parity, width, height, src, srcPitch, dst, dstPitch),
-                                                   dstPixelStep);
+                                                   dstPixelStep, fourth);
     }
 }
 

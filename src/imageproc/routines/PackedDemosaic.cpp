@@ -44,6 +44,7 @@ struct Destination {
     int dstPitch;
     int pixelPitch;        // bytes; 0 for planes
     std::ptrdiff_t plane;  // bytes from one plane to the next
+    bool zeroFourth;       // pixels of four bytes get 0 in their fourth
 
     void store(int row, int x, const Pixel& pixel) const {
         auto* base = reinterpret_cast<std::uint8_t*>(dst) + std::ptrdiff_t{row} * dstPitch;
@@ -51,6 +52,9 @@ struct Destination {
             auto* out = reinterpret_cast<Sample*>(base + std::ptrdiff_t{x} * pixelPitch);
             for (int c = 0; c < 3; ++c) {
                 out[c] = static_cast<Sample>(pixel.channel[c]);
+            }
+            if (zeroFourth && sizeof(Sample) == 1 && pixelPitch == 4) {
+                out[3] = 0;
             }
         } else {
             for (int c = 0; c < 3; ++c) {  // planes red, green, blue
@@ -175,13 +179,13 @@ void convert(std::uint32_t parity, const Terms& t, int width, int height, const 
 }
 
 template <class Sample>
-Destination<Sample> packed(Sample* dst, int dstPitch, int dstPixelPitch) {
-    return {dst, dstPitch, dstPixelPitch, 0};
+Destination<Sample> packed(Sample* dst, int dstPitch, int dstPixelPitch, FourthChannel fourth = FourthChannel::Kept) {
+    return {dst, dstPitch, dstPixelPitch, 0, fourth == FourthChannel::Zero};
 }
 
 // The planes lie (height / 2) rows apart, as an image of the output's height describes them.
 Destination<std::uint8_t> planar(std::uint8_t* dst, int dstPitch, int height) {
-    return {dst, dstPitch, 0, std::ptrdiff_t{dstPitch} * (height / 2)};
+    return {dst, dstPitch, 0, std::ptrdiff_t{dstPitch} * (height / 2), false};
 }
 
 }  // namespace
@@ -189,13 +193,26 @@ Destination<std::uint8_t> planar(std::uint8_t* dst, int dstPitch, int height) {
 void linearPackedBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
                                  const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
                                  std::uint32_t depth, int dstPixelPitch) {
+    linearPackedBayerToRGB_gain(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch, depth,
+                                dstPixelPitch, FourthChannel::Kept);
+}
+
+void linearPackedBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
+                                 const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
+                                 std::uint32_t depth, int dstPixelPitch, FourthChannel fourth) {
     convert<Mode::Linear>(parity, gainedTerms(gainR, gainG, gainB, depth), width, height, src, srcPitch,
-                          packed(dst, dstPitch, dstPixelPitch));
+                          packed(dst, dstPitch, dstPixelPitch, fourth));
 }
 
 void linearPackedBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                             std::uint8_t* dst, int dstPitch, int dstPixelPitch) {
-    convert<Mode::Linear>(parity, kPlainTerms, width, height, src, srcPitch, packed(dst, dstPitch, dstPixelPitch));
+    linearPackedBayerToRGB(parity, width, height, src, srcPitch, dst, dstPitch, dstPixelPitch, FourthChannel::Kept);
+}
+
+void linearPackedBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                            std::uint8_t* dst, int dstPitch, int dstPixelPitch, FourthChannel fourth) {
+    convert<Mode::Linear>(parity, kPlainTerms, width, height, src, srcPitch,
+                          packed(dst, dstPitch, dstPixelPitch, fourth));
 }
 
 void linearPackedBayerToRGBPlanar_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
@@ -220,14 +237,27 @@ void linearPackedBayerToRGB16(std::uint32_t parity, int width, int height, const
 void packedInterpolationBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
                                         int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                                         int dstPitch, std::uint32_t depth, int dstPixelPitch) {
+    packedInterpolationBayerToRGB_gain(parity, gainR, gainG, gainB, width, height, src, srcPitch, dst, dstPitch, depth,
+                                       dstPixelPitch, FourthChannel::Kept);
+}
+
+void packedInterpolationBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
+                                        int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
+                                        int dstPitch, std::uint32_t depth, int dstPixelPitch, FourthChannel fourth) {
     convert<Mode::Interpolation>(parity, gainedTerms(gainR, gainG, gainB, depth), width, height, src, srcPitch,
-                                 packed(dst, dstPitch, dstPixelPitch));
+                                 packed(dst, dstPitch, dstPixelPitch, fourth));
 }
 
 void packedInterpolationBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                                    std::uint8_t* dst, int dstPitch, int dstPixelPitch) {
+    packedInterpolationBayerToRGB(parity, width, height, src, srcPitch, dst, dstPitch, dstPixelPitch,
+                                  FourthChannel::Kept);
+}
+
+void packedInterpolationBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                                   std::uint8_t* dst, int dstPitch, int dstPixelPitch, FourthChannel fourth) {
     convert<Mode::Interpolation>(parity, kPlainTerms, width, height, src, srcPitch,
-                                 packed(dst, dstPitch, dstPixelPitch));
+                                 packed(dst, dstPitch, dstPixelPitch, fourth));
 }
 
 void packedInterpolationBayerToRGBPlanar_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,

@@ -5,19 +5,27 @@
 // Gains arrive as floats and act in steps of 1/32 (g = trunc(32 gain)): a single sample gives
 // min(M, (g s) >> 5) and a pair min(M, (g (a + b)) >> 6), M = 2^depth - 1; without gains s and (a + b) >> 1,
 // unclamped. Gains below 0 count as 0, and results below 0 or above M with gains never occur.
-// Colour is stored blue, green, red; with 4 bytes a pixel the fourth keeps what it held. Pitches are in bytes.
+// Colour is stored blue, green, red; with 4 bytes a pixel the fourth keeps what it held, unless the form that takes a
+// FourthChannel is told to write 0 there. Pitches are in bytes.
 // Free functions without state; output rows are height / 2, and a mosaic row without a partner is not read.
 #pragma once
 
 #include <cstdint>
+
+#include "imageproc/routines/FourthChannel.h"
 
 namespace ox {
 
 void linearPackedBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
                                  const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
                                  std::uint32_t depth, int dstPixelPitch);
+void linearPackedBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width, int height,
+                                 const std::uint8_t* src, int srcPitch, std::uint8_t* dst, int dstPitch,
+                                 std::uint32_t depth, int dstPixelPitch, FourthChannel fourth);
 void linearPackedBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                             std::uint8_t* dst, int dstPitch, int dstPixelPitch);
+void linearPackedBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                            std::uint8_t* dst, int dstPitch, int dstPixelPitch, FourthChannel fourth);
 // Three planes, red, green and blue, each (height / 2) rows of dstPitch bytes after the one before.
 void linearPackedBayerToRGBPlanar_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
                                        int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
@@ -32,8 +40,13 @@ void linearPackedBayerToRGB16(std::uint32_t parity, int width, int height, const
 void packedInterpolationBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
                                         int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                                         int dstPitch, std::uint32_t depth, int dstPixelPitch);
+void packedInterpolationBayerToRGB_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
+                                        int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
+                                        int dstPitch, std::uint32_t depth, int dstPixelPitch, FourthChannel fourth);
 void packedInterpolationBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                                    std::uint8_t* dst, int dstPitch, int dstPixelPitch);
+void packedInterpolationBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
+                                   std::uint8_t* dst, int dstPitch, int dstPixelPitch, FourthChannel fourth);
 void packedInterpolationBayerToRGBPlanar_gain(std::uint32_t parity, float gainR, float gainG, float gainB, int width,
                                               int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                                               int dstPitch, std::uint32_t depth);

@@ -37,7 +37,9 @@ TEST(BayerRoute, FollowsTheOutputFormatAndTheMode) {
         {ibpfRGBx888Planar, Mode::LinearPacked, false, &H::convertLinearPackedPlanar, true, false},
     };
     for (const Case& c : cases) {
-        const BayerRoute route = chooseBayerRoute(c.output, c.mode, c.planes, "BayerConversion");
+        const TImageBufferPixelFormat mosaic =
+            CImageLayout2D::GetChannelBitDepth(c.output) > 8 ? ibpfMono12 : ibpfMono8;
+        const BayerRoute route = chooseBayerRoute(mosaic, c.output, c.mode, c.planes, "BayerConversion");
         EXPECT_TRUE(route.routine == c.routine) << c.output << " " << static_cast<std::uint32_t>(c.mode);
         EXPECT_EQ(route.halvesHeight, c.halved) << c.output;
         EXPECT_EQ(route.gainsFirst, c.gainsFirst) << c.output;
@@ -46,7 +48,7 @@ TEST(BayerRoute, FollowsTheOutputFormatAndTheMode) {
 
 TEST(BayerRoute, RefusesFormatsAndModesWithoutRoutine) {
     try {
-        chooseBayerRoute(ibpfYUV422Packed, Mode::LinearInterpolation, false, "BayerConversion");
+        chooseBayerRoute(ibpfMono8, ibpfYUV422Packed, Mode::LinearInterpolation, false, "BayerConversion");
         ADD_FAILURE() << "accepted";
     } catch (const EInvalidOutputFormat& e) {
         EXPECT_EQ(e.getErrorString(), "Invalid output format(ibpfYUV422Packed) reached filter BayerConversion");
@@ -54,10 +56,42 @@ TEST(BayerRoute, RefusesFormatsAndModesWithoutRoutine) {
     }
     for (const Mode mode : {Mode::LinearInterpolation, Mode::AdaptiveEdgeSensing}) {
         try {
-            chooseBayerRoute(ibpfRGBx888Planar, mode, false, "BayerConversion");
+            chooseBayerRoute(ibpfMono8, ibpfRGBx888Planar, mode, false, "BayerConversion");
             ADD_FAILURE() << "accepted";
         } catch (const EImageProcessing& e) {
             EXPECT_EQ(e.getErrorString(), "Invalid bayer conversion mode selected");
+        }
+    }
+}
+
+// Every routine reads samples of the size that it writes.
+TEST(BayerRoute, RefusesAnOutputWhoseSamplesDifferInSizeFromTheMosaics) {
+    struct Case {
+        TImageBufferPixelFormat mosaic, output;
+        Mode mode;
+        bool planes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {ibpfMono8, ibpfRGB101010Packed, Mode::LinearInterpolation, false,
+         "Invalid output format(ibpfRGB101010Packed) for input format(ibpfMono8) reached filter BayerConversion"},
+        {ibpfMono8, ibpfMono16, Mode::LinearInterpolation, true,
+         "Invalid output format(ibpfMono16) for input format(ibpfMono8) reached filter BayerConversion"},
+        {ibpfMono12, ibpfRGB888Packed, Mode::AdaptiveEdgeSensing, false,
+         "Invalid output format(ibpfRGB888Packed) for input format(ibpfMono12) reached filter BayerConversion"},
+        {ibpfMono12Packed_V2, ibpfRGBx888Packed, Mode::LinearInterpolation, false,
+         "Invalid output format(ibpfRGBx888Packed) for input format(ibpfMono12Packed_V2) reached filter "
+         "BayerConversion"},
+        {ibpfMono16, ibpfMono8, Mode::LinearInterpolation, false,
+         "Invalid output format(ibpfMono8) for input format(ibpfMono16) reached filter BayerConversion"},
+    };
+    for (const Case& c : cases) {
+        try {
+            chooseBayerRoute(c.mosaic, c.output, c.mode, c.planes, "BayerConversion");
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const EInvalidOutputFormat& e) {
+            EXPECT_EQ(e.getErrorString(), c.message);
+            EXPECT_EQ(e.getErrorCode(), -4001);
         }
     }
 }

@@ -13,6 +13,7 @@ namespace {
 
 using test::isLocked;
 using test::samplesOf;
+using test::set;
 
 class BayerFilter : public testing::Test, public test::StageRig {
 protected:
@@ -186,28 +187,68 @@ TEST_F(BayerFilter, MeasuresInsideImagesSmallerThanTheCentredArea) {
 
 TEST_F(BayerFilter, ARouteThatDoesNotExistLeavesTheMosaicAsItWas) {
     struct Case {
-        TImageBufferPixelFormat output;
+        TImageBufferPixelFormat mosaic, output;
         BayerConversionMode mode;
         const char* message;
     };
     const Case cases[] = {
-        {ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
+        {ibpfMono8, ibpfYUV444Packed, BayerConversionMode::LinearInterpolation,
          "Invalid output format(ibpfYUV444Packed) reached filter BayerConversion/-4001"},
-        {ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing, "Invalid bayer conversion mode selected/-4002"},
+        {ibpfMono8, ibpfRGBx888Planar, BayerConversionMode::AdaptiveEdgeSensing,
+         "Invalid bayer conversion mode selected/-4002"},
         // Only the linear demosaic writes red first.
-        {ibpfBGR888Packed, BayerConversionMode::AdaptiveEdgeSensing,
+        {ibpfMono8, ibpfBGR888Packed, BayerConversionMode::AdaptiveEdgeSensing,
          "Invalid output format(ibpfBGR888Packed) reached filter BayerConversion/-4001"},
+        // No routine reads samples of one size and writes another.
+        {ibpfMono8, ibpfRGB121212Packed, BayerConversionMode::LinearInterpolation,
+         "Invalid output format(ibpfRGB121212Packed) for input format(ibpfMono8) reached filter BayerConversion/-4001"},
+        {ibpfMono8, ibpfMono16, BayerConversionMode::LinearInterpolation,
+         "Invalid output format(ibpfMono16) for input format(ibpfMono8) reached filter BayerConversion/-4001"},
+        {ibpfMono12, ibpfRGB888Packed, BayerConversionMode::AdaptiveEdgeSensing,
+         "Invalid output format(ibpfRGB888Packed) for input format(ibpfMono12) reached filter BayerConversion/-4001"},
     };
     for (const Case& c : cases) {
         CFltBayer filter = makeFilter();
         filter.SetOutputFormat(c.output);
         filter.SetBayerConversionMode(c.mode);
-        CImageLayout2D& mosaic = uniformMosaic(4, 4, 1, 2, 3);
+        CImageLayout2D& mosaic = uniformMosaic(9, 7, 1, 2, 3, c.mosaic);
         EXPECT_EQ(run(filter, mosaic), &mosaic);
         EXPECT_TRUE(isLocked(mosaic));
         EXPECT_EQ(mosaic.GetAttributeOr(CImageLayout2D::baBayerMosaicParity, -1), 0);
         EXPECT_NE(log.take().find(c.message), std::string::npos) << c.message;
     }
+}
+
+// Buffers that held other pixels before, as MemoryInit shows them: no route leaves such a byte in the fourth.
+TEST_F(BayerFilter, EveryRouteIntoFourByteColourWritesZeroIntoTheFourthByte) {
+    set(driver.GetLists().system, "MemoryInit/MemoryInitValue", 171);
+    set(driver.GetLists().system, "MemoryInit/MemoryInitEnable", "On");
+    log.take();
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> samples(37 * 9);
+    for (std::uint8_t& sample : samples) {
+        sample = static_cast<std::uint8_t>(random());
+    }
+    for (const BayerConversionMode mode :
+         {BayerConversionMode::LinearInterpolation, BayerConversionMode::AdaptiveEdgeSensing,
+          BayerConversionMode::PackedInterpolation, BayerConversionMode::LinearPacked}) {
+        for (const bool gains : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<std::uint32_t>(mode) << ", gains " << gains);
+            CFltBayer filter = makeFilter();
+            filter.SetBayerConversionMode(mode);
+            filter.SetGainOffsetParameters(wbcOff, gains ? 1.4 : 1.0, 1.0, gains ? 1.8 : 1.0, 0.0, 1.0);
+            CImageLayout2D* result = run(filter, image(ibpfMono8, 37, 9, samples, 1));
+            ASSERT_EQ(result->GetPixelFormat(), ibpfRGBx888Packed);
+            const std::vector<std::uint8_t> pixels = samplesOf<std::uint8_t>(*result);
+            ASSERT_EQ(pixels.size(), std::size_t{4} * 37 * result->GetHeight());
+            std::size_t stale = 0;
+            for (std::size_t i = 3; i < pixels.size(); i += 4) {
+                stale += pixels[i] != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(stale, 0u) << "fourth bytes that are not 0";
+        }
+    }
+    EXPECT_EQ(log.take(), "");
 }
 
 // The colour of a linear demosaic goes straight into red-first pixels, in place of 4-byte colour that the format

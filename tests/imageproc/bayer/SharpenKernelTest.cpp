@@ -29,7 +29,6 @@ void expectSharpened(int width, int height, int padding, std::mt19937& random) {
     Bytes dst(width, height, Channels, padding);
     std::generate(src.memory.begin(), src.memory.end(), [&] { return static_cast<std::uint8_t>(random()); });
     std::generate(dst.memory.begin(), dst.memory.end(), [&] { return static_cast<std::uint8_t>(random()); });
-    Bytes before = dst;
     ASSERT_EQ((sharpen3x3<Channels, Used>(src.view(), dst.view())), prim::Status::Ok);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -39,7 +38,7 @@ void expectSharpened(int width, int height, int padding, std::mt19937& random) {
                 if (border) {
                     expected = src.at(x, y, c, Channels);
                 } else if (c >= Used) {
-                    expected = before.at(x, y, c, Channels);
+                    expected = 0;
                 } else {
                     int sum = 0;
                     for (int dy = -1; dy <= 1; ++dy) {

@@ -316,16 +316,22 @@ TEST(FormatConversion, WidensByPlainShifts) {
     }
 }
 
-TEST(FormatConversion, TheFourthByteIsGreyFromGreyAndKeptOtherwise) {
+TEST(FormatConversion, TheFourthByteIsGreyFromGreyAndZeroOtherwise) {
     TestImage grey = imageOf<std::uint8_t>(ibpfMono8, 1, {9});
     TestImage deepGrey = imageOf<std::uint16_t>(ibpfMono10, 1, {1020});
     TestImage colour = imageOf<std::uint8_t>(ibpfRGB888Packed, 1, {1, 2, 3});
+    TestImage redFirst = imageOf<std::uint8_t>(ibpfBGR888Packed, 1, {3, 2, 1});
+    TestImage deepColour = imageOf<std::uint16_t>(ibpfRGB101010Packed, 1, {4, 8, 12});
+    TestImage yuv = imageOf<std::uint8_t>(ibpfYUV422Packed, 2, {128, 128, 128, 128});
     const std::pair<TestImage*, std::vector<std::uint8_t>> cases[] = {
-        {&grey, {9, 9, 9, 9}}, {&deepGrey, {255, 255, 255, 255}}, {&colour, {1, 2, 3, 0xEE}}};
+        {&grey, {9, 9, 9, 9}},     {&deepGrey, {255, 255, 255, 255}}, {&colour, {1, 2, 3, 0}},
+        {&redFirst, {1, 2, 3, 0}}, {&deepColour, {1, 2, 3, 0}},       {&yuv, {128, 128, 128, 0, 128, 128, 128, 0}}};
     for (const auto& [source, expected] : cases) {
-        TestImage rgbx = imageOf<std::uint8_t>(ibpfRGBx888Packed, 1, {0xEE, 0xEE, 0xEE, 0xEE});
+        const int width = static_cast<int>(expected.size() / 4);
+        TestImage rgbx =
+            imageOf<std::uint8_t>(ibpfRGBx888Packed, width, std::vector<std::uint8_t>(expected.size(), 0xEE));
         convert(*source, rgbx);
-        EXPECT_EQ(samplesOf<std::uint8_t>(rgbx), expected);
+        EXPECT_EQ(samplesOf<std::uint8_t>(rgbx), expected) << source->layout().GetPixelFormat();
     }
 }
 
@@ -390,12 +396,12 @@ TEST(FormatConversion, RoutesKeepTheirOwnRounding) {
          {100, 512, 100, 511, 100, 513, 100, 512},
          ibpfRGB101010Packed,
          {100, 100, 99, 100, 100, 99, 102, 100, 100, 102, 100, 100}},
-        {"4:4:4 with a fourth byte is truncated: r = trunc(100 - 1.14), and the fourth byte stays",
+        {"4:4:4 with a fourth byte is truncated: r = trunc(100 - 1.14), and the fourth byte is 0",
          ibpfYUV444Packed,
          1,
          {100, 128, 127},
          ibpfRGBx888Packed,
-         {100, 100, 98, 0xEE}},
+         {100, 100, 98, 0}},
         {"deep 4:4:4 is narrowed before its chroma is averaged: (7 >> 2 + 1 >> 2) / 2",
          ibpfYUV444_10Packed,
          2,

@@ -83,11 +83,13 @@ std::vector<std::array<int, 3>> reference(const test::Pixels<Sample>& m, test::S
 }
 
 // Into pixels of three or four samples, blue first or, through other channel addresses, red first; a fourth
-// sample keeps its value.
+// sample keeps its value, or becomes 0 when its address is given for that.
 template <class Sample, int Channels = 3>
-void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth, bool redFirst = false) {
+void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth, bool redFirst = false,
+                       bool zeroFourth = false) {
     SCOPED_TRACE(testing::Message() << "depth " << depth << ", parity " << parity << ", " << shape.width << " x "
-                                    << shape.height << ", " << Channels << " channels, red first " << redFirst);
+                                    << shape.height << ", " << Channels << " channels, red first " << redFirst
+                                    << ", fourth 0 " << zeroFourth);
     const test::Pixels<Sample> mosaic(shape, (1U << depth) - 1);
     test::Pixels<Sample, Channels> actual({shape.width, shape.height});
     const test::Pixels<Sample, Channels> before = actual;
@@ -97,14 +99,15 @@ void expectEdgeSensing(test::Shape shape, unsigned parity, unsigned depth, bool 
     Sample* const red = out.data + (redFirst ? 0 : 2);
     Sample* const blue = out.data + (redFirst ? 2 : 0);
     adaptiveBayerToRGB_edgeSensing(mosaic.samples().data(), pitch, depth, parity, red, out.data + 1, blue, out.pitch,
-                                   Channels * sizeof(Sample), shape.width, shape.height);
+                                   Channels * sizeof(Sample), shape.width, shape.height,
+                                   zeroFourth ? out.data + 3 : nullptr);
     actual.forEachPixel([&](int x, int y) {
         for (int c = 0; c < 3; ++c) {
             ASSERT_EQ(actual.at(x, y, redFirst ? c : 2 - c), expected[y * shape.width + x][c])
                 << x << ", " << y << " channel " << c;
         }
         if constexpr (Channels == 4) {
-            ASSERT_EQ(actual.at(x, y, 3), before.at(x, y, 3)) << x << ", " << y;
+            ASSERT_EQ(actual.at(x, y, 3), zeroFourth ? 0 : before.at(x, y, 3)) << x << ", " << y;
         }
     });
 }
@@ -118,6 +121,7 @@ TEST(EdgeSensing, FollowsItsRulesOnRandomMosaicsOnEveryInstructionSet) {
             for (unsigned parity = 0; parity < 4; ++parity) {
                 expectEdgeSensing<Byte>(shape, parity, 8);
                 expectEdgeSensing<Byte, 4>(shape, parity, 8);
+                expectEdgeSensing<Byte, 4>(shape, parity, 8, false, true);
                 expectEdgeSensing<Byte>(shape, parity, 8, true);
                 expectEdgeSensing<Word>(shape, parity, 12);
                 expectEdgeSensing<Word>(shape, parity, 16);

@@ -114,6 +114,11 @@ TEST(FixedPointColour, ColourAndYuvFollowTheirFormulasOnEveryShapeAndInstruction
                 linearBayerToRGBx_fixed(parity, 1.5f, 1.0f, 0.75f, shape.width, shape.height, mosaic.data(),
                                         mosaic.pitch(), out.data, out.pitch);
                 EXPECT_EQ(colour.samples(), expectedColour.samples());
+                // Told so, the fourth byte becomes 0 and nothing else changes.
+                expectedColour.forEachPixel([&](int x, int y) { expectedColour.at(x, y, 3) = 0; });
+                linearBayerToRGBx_fixed(parity, 1.5f, 1.0f, 0.75f, shape.width, shape.height, mosaic.data(),
+                                        mosaic.pitch(), out.data, out.pitch, FourthChannel::Zero);
+                EXPECT_EQ(colour.samples(), expectedColour.samples());
                 auto yuvOut = yuv.view();
                 linearBayerToYUV422_fixed(parity, 1.5f, 1.0f, 0.75f, 0.8f, 1.2f, 1, shape.width, shape.height,
                                           mosaic.data(), mosaic.pitch(), yuvOut.data, yuvOut.pitch);

@@ -20,13 +20,14 @@ std::vector<Word> randomTable(std::size_t size, unsigned maximum) {
     return table;
 }
 
-// Every colour kernel, with and without tables, on 3 and 4 channels, blue or red first; the fourth keeps its value.
-template <class Sample, int Step, bool RedFirst = false>
+// Every colour kernel, with and without tables, on 3 and 4 channels, blue or red first; the fourth keeps its value
+// or is 0, as told.
+template <class Sample, int Step, bool RedFirst = false, FourthChannel Fourth = FourthChannel::Kept>
 void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTables, std::size_t tableSize) {
     const test::Shape shape = mosaic.shape;
     SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, step " << Step << ", red first " << RedFirst
-                                    << ", parity " << parity << ", tables " << throughTables << ", " << shape.width
-                                    << " x " << shape.height);
+                                    << ", fourth 0 " << (Fourth == FourthChannel::Zero) << ", parity " << parity
+                                    << ", tables " << throughTables << ", " << shape.width << " x " << shape.height);
     const unsigned entryMaximum = sizeof(Sample) == 1 ? 255 : 65535;
     const std::vector<Word> tables[3] = {randomTable(tableSize, entryMaximum), randomTable(tableSize, entryMaximum / 3),
                                          randomTable(tableSize, entryMaximum / 5)};
@@ -38,6 +39,9 @@ void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTab
             const std::size_t index = std::min<std::size_t>(colour[c], tableSize - 1);
             expected.at(x, y, RedFirst ? 2 - c : c) = static_cast<Sample>(throughTables ? tables[c][index] : colour[c]);
         }
+        if constexpr (Fourth == FourthChannel::Zero) {
+            expected.at(x, y, 3) = 0;
+        }
     });
     auto out = actual.view();
     if constexpr (RedFirst) {
@@ -46,6 +50,15 @@ void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTab
                                   shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch, tableSize);
         } else {
             linearBayerToBGR(parity, shape.width, shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch);
+        }
+    } else if constexpr (sizeof(Sample) == 1 && Fourth == FourthChannel::Zero) {
+        if (throughTables) {
+            linearBayerToRGB_gain(parity, tables[2].data(), tables[1].data(), tables[0].data(), shape.width,
+                                  shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch, Step, tableSize,
+                                  Fourth);
+        } else {
+            linearBayerToRGB(parity, shape.width, shape.height, mosaic.data(), mosaic.pitch(), out.data, out.pitch,
+                             Step, Fourth);
         }
     } else if constexpr (sizeof(Sample) == 1) {
         if (throughTables) {
@@ -73,6 +86,8 @@ TEST(LinearDemosaic, EqualsTheFormulaOnEveryShapeParityAndInstructionSet) {
                 expectColour<Byte, 3>(bytes, parity, false, 256);
                 expectColour<Byte, 4>(bytes, parity, false, 256);
                 expectColour<Byte, 4>(bytes, parity, true, 256);
+                expectColour<Byte, 4, false, FourthChannel::Zero>(bytes, parity, false, 256);
+                expectColour<Byte, 4, false, FourthChannel::Zero>(bytes, parity, true, 256);
                 expectColour<Byte, 3, true>(bytes, parity, false, 256);
                 // Values above a short table's end read its last entry.
                 expectColour<Byte, 3, true>(bytes, parity, true, 100);

@@ -37,6 +37,27 @@ TEST(PackedDemosaic, LinearPackedColoursEachColumnFromItsPair) {
     }
 }
 
+// The four kernels that write four bytes a pixel keep the fourth, unless told to write 0 there.
+TEST(PackedDemosaic, TheFourthByteIsKeptOrZero) {
+    const test::Mosaic<Byte> mosaic({7, 6});
+    using Plain = void (*)(std::uint32_t, int, int, const Byte*, int, Byte*, int, int, FourthChannel);
+    using Gained = void (*)(std::uint32_t, float, float, float, int, int, const Byte*, int, Byte*, int, std::uint32_t,
+                            int, FourthChannel);
+    const std::pair<Plain, Gained> kernels[] = {{linearPackedBayerToRGB, linearPackedBayerToRGB_gain},
+                                                {packedInterpolationBayerToRGB, packedInterpolationBayerToRGB_gain}};
+    for (const auto& [plain, gained] : kernels) {
+        for (const FourthChannel fourth : {FourthChannel::Kept, FourthChannel::Zero}) {
+            std::vector<Byte> unit(7 * 3 * 4, 0xAA), gains = unit;
+            plain(1, 7, 6, mosaic.data(), mosaic.pitch(), unit.data(), 28, 4, fourth);
+            gained(1, 1.5f, 1.0f, 0.5f, 7, 6, mosaic.data(), mosaic.pitch(), gains.data(), 28, 8, 4, fourth);
+            for (std::size_t i = 3; i < unit.size(); i += 4) {
+                ASSERT_EQ(unit[i], fourth == FourthChannel::Zero ? 0 : 0xAA) << i;
+                ASSERT_EQ(gains[i], fourth == FourthChannel::Zero ? 0 : 0xAA) << i;
+            }
+        }
+    }
+}
+
 TEST(PackedDemosaic, PackedInterpolationAveragesNeighbouringCellsAndRepeatsTheLast) {
     const std::vector<Byte> cells = test::rowsOf({{100, 200, 50, 250, 9}, {150, 60, 255, 255, 9}});
     std::vector<Byte> out(15, 1);

@@ -46,7 +46,7 @@ TEST(Channels, SplitAndMergeMoveEverySample) {
     });
 }
 
-TEST(Channels, MergingThreeOfFourKeepsTheFourth) {
+TEST(Channels, MergingThreeOfFourKeepsTheFourthOrSetsIt) {
     test::forEachInstructionSet([] {
         for (const test::Shape shape : test::kShapes) {
             const Pixels<Byte> a(shape), b(shape), c(shape);
@@ -58,6 +58,9 @@ TEST(Channels, MergingThreeOfFourKeepsTheFourth) {
                 expected.at(x, y, 2) = c.at(x, y);
             });
             ASSERT_EQ(mergeKeepingFourth({a.source(), b.source(), c.source()}, actual.view()), Status::Ok);
+            EXPECT_EQ(actual.samples(), expected.samples()) << shape.width;
+            expected.forEachPixel([&](int x, int y) { expected.at(x, y, 3) = 0x5C; });
+            ASSERT_EQ(mergeWithFourth({a.source(), b.source(), c.source()}, actual.view(), 0x5C), Status::Ok);
             EXPECT_EQ(actual.samples(), expected.samples()) << shape.width;
         }
     });
