@@ -595,7 +595,7 @@ private:
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
         const std::int32_t* start = m_windows.start.data();
         const std::int16_t* weight = m_windows.weight.data();
-        const auto half = hn::Set(d16, Value{1 << (kFractionBits - 1)});
+        const auto toSample = hn::Set(d16, Value{1 << (15 - kFractionBits)});
         const auto limit = hn::Set(narrow, static_cast<Byte>(m_maxValue));
         const auto blend = [&](std::size_t pixel) OX_VECTOR_BODY {
             const auto even = hn::BitCast(d64, loadBlocks(d8, bytes, start + pixel));
@@ -603,7 +603,8 @@ private:
             const auto a = hn::BitCast(d16, hn::InterleaveLower(d64, even, odd));
             const auto b = hn::BitCast(d16, hn::InterleaveUpper(d64, even, odd));
             const auto change = hn::MulFixedPoint15(hn::Sub(b, a), hn::LoadU(d16, weight + pixel * 4));
-            const auto samples = hn::DemoteTo(narrow, hn::ShiftRight<kFractionBits>(hn::Add(hn::Add(a, change), half)));
+            // Times 2^(15 - kFractionBits) over 2^15, rounded, divides by 2^kFractionBits rounding half up.
+            const auto samples = hn::DemoteTo(narrow, hn::MulFixedPoint15(hn::Add(a, change), toSample));
             return Limited ? hn::Min(samples, limit) : samples;
         };
         const std::size_t stepPixels = 2 * blocks;
@@ -695,7 +696,8 @@ private:
                     return products;
                 }
             }();
-            const auto rounded = hn::ShiftRight<kBits>(hn::Add(sum, hn::Set(d, Value{1 << (kBits - 1)})));
+            // Times 2^(15 - kBits) over 2^15, rounded, divides by 2^kBits rounding half up.
+            const auto rounded = hn::MulFixedPoint15(sum, hn::Set(d, Value{1 << (15 - kBits)}));
             const auto limited = hn::Min(hn::Max(rounded, hn::Zero(d)), hn::Set(d, maxValue));
             const hn::Rebind<Byte, decltype(d)> d8;
             hn::StoreU(hn::DemoteTo(d8, limited), d8, out + x);
