@@ -402,12 +402,17 @@ public:
         const std::size_t padded = m_span + kBlock / sizeof(Value);
         const int step = pass.srcStep;
         const bool blend = Channels == 4 && Taps == 2;
-        const bool acrossWindows = kBlocks && windowsFit<Byte>(columns, m_columnWeights, Channels, step, m_span);
         const bool downWindows =
             kBlocks && (blend || windowsFit<Value>(columns, m_columnWeights, Channels, step, padded));
-        m_acrossFirst =
-            acrossFirst(distinctRows(rows), static_cast<std::size_t>(pass.dst.height), m_span, m_count, Taps,
-                        acrossCost(Taps, acrossWindows, false), acrossCost(Taps, downWindows, kBlocks && blend));
+        const std::size_t rowsUsed = distinctRows(rows);
+        const auto across = [&](bool windows) {
+            return acrossFirst(rowsUsed, static_cast<std::size_t>(pass.dst.height), m_span, m_count, Taps,
+                               acrossCost(Taps, windows, false), acrossCost(Taps, downWindows, kBlocks && blend));
+        };
+        // Whether the sums across source rows fit into windows matters only where they would then win.
+        const bool acrossWindows =
+            kBlocks && across(true) && windowsFit<Byte>(columns, m_columnWeights, Channels, step, m_span);
+        m_acrossFirst = across(acrossWindows);
         m_windowed = m_acrossFirst ? acrossWindows : downWindows;
         if (m_acrossFirst) {
             if (m_windowed) {
