@@ -1,6 +1,8 @@
 // Resamples an image to the size of the destination view. Output pixel centres map onto the source's: a source
 // coordinate is (x + 0.5) * source width / destination width - 0.5, and samples beyond the edge repeat the edge.
-// Cubic interpolation uses the coefficient -0.75. Results are rounded and clamped to 0 .. maxValue.
+// Cubic interpolation uses the coefficient -0.75. Results are clamped to 0 .. maxValue. Nearest neighbour copies
+// samples; the weighted sums of the other modes are worked out in fixed point (8-bit samples) or single precision
+// (16-bit), so that a result may be one step off the exactly rounded sum, though a uniform image stays uniform.
 #pragma once
 
 #include <cstdint>
