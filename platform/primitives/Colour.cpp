@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/primitives/PackOrder.h"
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/primitives/Colour.cpp"
 #include <hwy/foreach_target.h>
@@ -111,8 +113,7 @@ inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t
         x = end;
     };
 #if HWY_TARGET != HWY_SCALAR
-    // Four vectors of sums narrow to one of bytes. The first narrowing packs within blocks, so each block of the
-    // bytes holds one block of each of the four vectors, and a permutation of groups of four puts them in order.
+    // Four vectors of sums narrow to one of bytes, which a permutation of groups of four puts in order.
     const hn::ScalableTag<std::int32_t> d;
     const hn::Repartition<std::int16_t, decltype(d)> halves;
     const hn::Rebind<std::uint8_t, decltype(halves)> halfBytes;
@@ -120,11 +121,7 @@ inline void greyPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t
     const hn::Repartition<std::uint32_t, decltype(d)> groups;
     const auto lanes = static_cast<std::ptrdiff_t>(hn::Lanes(d));
     std::int32_t order[hn::MaxLanes(groups)] = {};
-    for (std::ptrdiff_t group = 0; group < lanes; ++group) {
-        const std::ptrdiff_t half = group / (lanes / 2), inHalf = group % (lanes / 2);
-        const std::ptrdiff_t vector = 2 * half + inHalf % 2, block = inHalf / 2;
-        order[vector * (lanes / 4) + block] = static_cast<std::int32_t>(group);
-    }
+    packOrder(lanes, order);
     const auto inOrder = hn::SetTableIndices(groups, order);
     // Whole vectors of results from an aligned address on, as a streaming store needs.
     const auto misaligned = static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % (4 * lanes));

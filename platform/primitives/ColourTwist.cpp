@@ -24,10 +24,6 @@ struct Coefficients {
     float value[3][4];
 };
 
-// One result channel of a row of pixels, one pixel a lane, in single precision and in the order that the header
-// gives: each product on its own, added from the left. Rounds half up: floor(half) is above 0 exactly when half
-// reaches 1, and truncation is floor from there on. A NaN from the matrix compares false with both limits and
-// becomes 0.
 // A whole float below 2^23 plus 2^23 holds the whole number in the low bits of its mantissa.
 constexpr float kTwoTo23 = 8388608.0f;
 

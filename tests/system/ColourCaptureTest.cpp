@@ -34,27 +34,16 @@ protected:
 
     Picture capture() {
         Picture picture;
-        picture.result = call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)});
-        if (picture.result < 0) {
-            return picture;
-        }
-        const int number = call(at(driverData, "Methods/ImageRequestWaitFor@iii"),
-                                {ox::TaggedValue::ofInt(5000), ox::TaggedValue::ofInt(0)});
-        if (number < 0) {
-            picture.result = number;
-            return picture;
-        }
-        const Component request = at(driverData, "ImagingSubsystem/Requests/Entry " + std::to_string(number));
-        picture.result = static_cast<int>(at(request, "Result").readInt());
-        picture.width = static_cast<int>(at(request, "Image/Width").readInt());
-        picture.height = static_cast<int>(at(request, "Image/Height").readInt());
-        picture.format = at(request, "Image/PixelFormat").valueText();
-        const auto* data = static_cast<const std::uint8_t*>(at(request, "Image/Data").readPointer());
-        const auto size = static_cast<std::size_t>(at(request, "Image/Size").readInt());
-        if (data != nullptr) {
-            picture.bytes.assign(data, data + size);
-        }
-        call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
+        picture.result = captureOne(driverData, [&](const Component& request) {
+            picture.width = static_cast<int>(at(request, "Image/Width").readInt());
+            picture.height = static_cast<int>(at(request, "Image/Height").readInt());
+            picture.format = at(request, "Image/PixelFormat").valueText();
+            const auto* data = static_cast<const std::uint8_t*>(at(request, "Image/Data").readPointer());
+            const auto size = static_cast<std::size_t>(at(request, "Image/Size").readInt());
+            if (data != nullptr) {
+                picture.bytes.assign(data, data + size);
+            }
+        });
         return picture;
     }
 

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/primitives/Chroma.h"
+#include "platform/primitives/PackOrder.h"
 #include "tests/support/InstructionSets.h"
 #include "tests/support/Pixels.h"
 
@@ -114,6 +115,37 @@ TEST(Colour, GreyOfLargeImagesIsTheRoundedWeightedSum) {
             ASSERT_EQ(bgrxToGrey(bgrx.source(), actual.view()), Status::Ok);
             EXPECT_TRUE(actual.samples() == expected.samples()) << shape.width;
         });
+    }
+}
+
+// The narrowing that packs within blocks of 16 bytes, as x86 does it, for vectors of one, two and four blocks: on
+// this machine the test is the only one that sees what vectors of four blocks do.
+TEST(PackOrder, PutsTheResultsOfFourVectorsNarrowedInBlocksInOrder) {
+    for (const int lanes : {4, 8, 16}) {
+        // Result r of vector k, numbered in their order, is r + k lanes.
+        const auto packed = [&](int first, int second) {
+            std::vector<int> halves;
+            for (int block = 0; block < lanes / 4; ++block) {
+                for (const int vector : {first, second}) {
+                    for (int i = 0; i < 4; ++i) {
+                        halves.push_back(vector * lanes + 4 * block + i);
+                    }
+                }
+            }
+            return halves;
+        };
+        std::vector<int> narrowed = packed(0, 1);
+        const std::vector<int> high = packed(2, 3);
+        narrowed.insert(narrowed.end(), high.begin(), high.end());
+        std::vector<std::int32_t> order(static_cast<std::size_t>(lanes));
+        packOrder(lanes, order.data());
+        std::vector<int> results;
+        for (const std::int32_t group : order) {
+            results.insert(results.end(), narrowed.begin() + 4 * group, narrowed.begin() + 4 * group + 4);
+        }
+        for (int r = 0; r < 4 * lanes; ++r) {
+            EXPECT_EQ(results[static_cast<std::size_t>(r)], r) << lanes << " lanes";
+        }
     }
 }
 
