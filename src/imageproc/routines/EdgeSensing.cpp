@@ -100,14 +100,17 @@ void edgeSensing(const Frame<Sample>& f) {
             }
         }
     }
-    for (int y = 2; y < h - 2; ++y) {
-        for (const int x : {0, 1, w - 2, w - 1}) {
-            if (x >= 0 && x < w && (x < 2 || x >= std::max(2, w - 2))) {
-                fromNeighbours(f, x, y);
+    // The two columns at either end of a row between the border rows.
+    const auto borderColumns = [](const void* frame, int y) {
+        const Frame<Sample>& of = *static_cast<const Frame<Sample>*>(frame);
+        for (const int x : {0, 1, of.width - 2, of.width - 1}) {
+            if (x >= 0 && x < of.width && (x < 2 || x >= std::max(2, of.width - 2))) {
+                fromNeighbours(of, x, y);
             }
         }
-    }
+    };
     if (w > 4 && h > 4) {
+        // The interior asks for each row's border columns just before it reads them, while their memory is at hand.
         const edge::Frame frame{f.src,
                                 f.srcPitch,
                                 static_cast<std::uint32_t>(f.parity),
@@ -117,11 +120,17 @@ void edgeSensing(const Frame<Sample>& f) {
                                 f.pixelStep,
                                 w,
                                 h,
-                                f.maximum};
+                                f.maximum,
+                                borderColumns,
+                                &f};
         if constexpr (sizeof(Sample) == 1) {
             edge::interior8(frame);
         } else {
             edge::interior16(frame);
+        }
+    } else {
+        for (int y = 2; y < h - 2; ++y) {
+            borderColumns(&f, y);
         }
     }
 }

@@ -113,20 +113,36 @@ namespace ox::edge::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Whole vectors of column pairs from column 2 on, for as long as they stay two columns inside the row: body(d, x)
-// covers columns x to x + 2 N - 1 for the N lanes of `d`. Answers the first column left. A single lane holds no pair.
+// Vectors of column pairs from column 2 on, for as long as they stay two columns inside the row: body(d, x) covers
+// columns x to x + 2 N - 1 for the N lanes of `d`, x even. Answers the first column left. The widest vectors that
+// the row holds cover it: whole ones, and then one more that ends as near the end as an even start allows and takes
+// some columns again, which gives them the same values. A single lane holds no pair.
 template <class Sample, class Body>
 HWY_INLINE int forEachPairVector([[maybe_unused]] int width, [[maybe_unused]] const Body& body) {
     int x = 2;
 #if HWY_TARGET != HWY_SCALAR
     const auto run = [&](auto d) HWY_ATTR {
-        for (const int count = 2 * static_cast<int>(hn::Lanes(d)); x + count <= width - 2; x += count) {
+        const int count = 2 * static_cast<int>(hn::Lanes(d));
+        if (x + count > width - 2) {
+            return false;
+        }
+        for (; x + count <= width - 2; x += count) {
             body(d, x);
         }
+        const int last = (width - 2 - count) & ~1;
+        if (last + count > x) {
+            body(d, last);
+            x = last + count;
+        }
+        return true;
     };
-    run(hn::ScalableTag<Lane<Sample>>());
+    if (run(hn::ScalableTag<Lane<Sample>>())) {
+        return x;
+    }
 #if HWY_MAX_BYTES > 16
-    run(hn::CappedTag<Lane<Sample>, 16 / sizeof(Lane<Sample>)>());
+    if (run(hn::CappedTag<Lane<Sample>, 16 / sizeof(Lane<Sample>)>())) {
+        return x;
+    }
 #endif
     run(hn::CappedTag<Lane<Sample>, 1>());
 #endif
@@ -174,7 +190,7 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
         const Sample* up1 = sourceRow<Sample>(f, y - 1);
         const Sample* down1 = sourceRow<Sample>(f, y + 1);
         const Sample* down2 = sourceRow<Sample>(f, y + 2);
-        vectorEnd = forEachPairVector<Sample>(w, [&](auto d, int at) HWY_ATTR {
+        vectorEnd = forEachPairVector<Sample>(w, [&](auto d, int at) OX_VECTOR_BODY {
             using V = hn::Vec<decltype(d)>;
             const Pairs<decltype(d)> left = pairsAt(d, s, at - 2), centre = pairsAt(d, s, at),
                                      right = pairsAt(d, s, at + 2);
@@ -235,7 +251,7 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
     // With four samples a pixel, the fourth either keeps its value or gets 0.
     const bool zeroFourth = step == 4 && f.zero == f.dest[2] + 3 * sizeof(Sample);
     const bool otherZero = f.zero != nullptr && !zeroFourth;
-    const int end = forEachPairVector<Sample>(f.width, [&](auto d, int x) HWY_ATTR {
+    const int end = forEachPairVector<Sample>(f.width, [&](auto d, int x) OX_VECTOR_BODY {
         using V = hn::Vec<decltype(d)>;
         const auto half = static_cast<std::size_t>(x) / 2;
         const auto load = [&](const L* plane, std::size_t i) HWY_ATTR { return hn::LoadU(d, plane + i); };
@@ -328,6 +344,9 @@ void interior(const Frame& f) {
         return PreparedRow<Sample>{{ring, ring + half}, {ring + 2 * half, ring + 3 * half}};
     };
     const auto prepare = [&](int y) {
+        if (y >= 2 && y < f.height - 2) {
+            f.borderColumns(f.context, y);
+        }
         if (isGreen(rowPhase(f, y))) {
             prepareRow<Sample, true>(f, y, prepared(y));
         } else {
