@@ -27,8 +27,10 @@ struct Arguments {
     int dstPitch;
     const std::uint16_t* tables[3];  // blue, green, red
     std::size_t tableSize;
-    // For 8-bit samples: the low bytes of the first 256 entries, or of the last where a table is shorter.
+    // For 8-bit samples: the low bytes of the first 256 entries, or of the last where a table is shorter, and
+    // whether such a table gives every byte itself.
     const std::uint8_t* byteTables[3];
+    bool sameBytes[3];
 };
 
 template <class T>
@@ -268,10 +270,13 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
         hn::StoreU(merged(even.grey, odd.grey), narrow, out + x);
     } else if constexpr (Kind == Output::ColourThroughTables && sizeof(Sample) == 1 && hn::MaxLanes(narrow) >= 16) {
         // Every byte indexes the 256 entries of the byte tables; the tables' blocks fill whole blocks of lanes.
-        storePixels<Output::Colour, Step, RedFirst, Fourth>(
-            narrow, a, lookedUp(narrow, a.byteTables[0], merged(even.blue, odd.blue)),
-            lookedUp(narrow, a.byteTables[1], merged(even.green, odd.green)),
-            lookedUp(narrow, a.byteTables[2], merged(even.red, odd.red)), out, x);
+        const auto through = [&](int channel, V evenValues, V oddValues) HWY_ATTR {
+            const auto bytes = merged(evenValues, oddValues);
+            return a.sameBytes[channel] ? bytes : lookedUp(narrow, a.byteTables[channel], bytes);
+        };
+        storePixels<Output::Colour, Step, RedFirst, Fourth>(narrow, a, through(0, even.blue, odd.blue),
+                                                            through(1, even.green, odd.green),
+                                                            through(2, even.red, odd.red), out, x);
     } else if constexpr (Kind == Output::ColourThroughTables) {
         // The values are limited to the tables' length before they are read.
         const V last =
@@ -475,25 +480,34 @@ public:
     ByteTables(const std::array<const std::uint16_t*, 3>& tables, std::size_t tableSize)
         : m_tables(tables), m_tableSize(tableSize) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
+            m_same[channel] = true;
             for (std::size_t i = 0; i < 256; ++i) {
                 m_bytes[channel][i] = static_cast<std::uint8_t>(tables[channel][std::min(i, tableSize - 1)]);
+                m_same[channel] = m_same[channel] && m_bytes[channel][i] == i;
             }
         }
     }
 
     Arguments<std::uint8_t> arguments(std::uint32_t parity, int width, int height, const std::uint8_t* src,
                                       int srcPitch, std::uint8_t* dst, int dstPitch) const {
-        return {parity,      width,
-                height,      src,
-                srcPitch,    dst,
-                dstPitch,    {m_tables[0], m_tables[1], m_tables[2]},
-                m_tableSize, {m_bytes[0], m_bytes[1], m_bytes[2]}};
+        return {parity,
+                width,
+                height,
+                src,
+                srcPitch,
+                dst,
+                dstPitch,
+                {m_tables[0], m_tables[1], m_tables[2]},
+                m_tableSize,
+                {m_bytes[0], m_bytes[1], m_bytes[2]},
+                {m_same[0], m_same[1], m_same[2]}};
     }
 
 private:
     std::array<const std::uint16_t*, 3> m_tables;  // blue, green, red
     std::size_t m_tableSize;
     std::uint8_t m_bytes[3][256];
+    bool m_same[3];
 };
 
 template <Output Kind>
@@ -520,14 +534,14 @@ void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::ui
 void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch, int dstPixelStep, FourthChannel fourth) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, dstPixelStep,
-        fourth);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}},
+        dstPixelStep, fourth);
 }
 
 void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                         std::uint16_t* dst, int dstPitch, int dstPixelStep) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}},
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}},
         dstPixelStep);
 }
 
@@ -552,7 +566,7 @@ void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, cons
 void linearBayerToBGR(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch) {
     demosaic::runRedFirst<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}});
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}});
 }
 
 void linearBayerToBGR_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
@@ -571,7 +585,7 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
     if (tableSize > 0) {
         demosaic::run<Output::ColourThroughTables>(
             demosaic::Arguments<std::uint16_t>{
-                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize, {}},
+                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize, {}, {}},
             dstPixelStep);
     }
 }
@@ -579,13 +593,13 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
 void bayerToMono8(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                   int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}}, 3);
 }
 
 void bayerToMono16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                    std::uint16_t* dst, int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}}, 3);
 }
 
 }  // namespace ox
