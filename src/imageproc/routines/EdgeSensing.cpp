@@ -79,12 +79,24 @@ void fromNeighbours(const Frame<Sample>& f, int x, int y) {
         std::int32_t value = 0;
         if (c == own) {
             value = f.sample(x, y);
-        } else if (count[c] == 4) {
-            value = sum[c] >> 2;
-        } else if (count[c] == 2) {
-            value = sum[c] >> 1;
-        } else if (count[c] > 0) {
-            value = sum[c] / count[c];
+        } else {
+            // A colour has one to four neighbours; a division by a constant is a product.
+            switch (count[c]) {
+                case 1:
+                    value = sum[c];
+                    break;
+                case 2:
+                    value = sum[c] >> 1;
+                    break;
+                case 3:
+                    value = sum[c] / 3;
+                    break;
+                case 4:
+                    value = sum[c] >> 2;
+                    break;
+                default:
+                    break;
+            }
         }
         f.channel(c, x, y) = static_cast<Sample>(value);
     }
