@@ -79,12 +79,24 @@ void fromNeighbours(const Frame<Sample>& f, int x, int y) {
         std::int32_t value = 0;
         if (c == own) {
             value = f.sample(x, y);
-        } else if (count[c] == 4) {
-            value = sum[c] >> 2;
-        } else if (count[c] == 2) {
-            value = sum[c] >> 1;
-        } else if (count[c] > 0) {
-            value = sum[c] / count[c];
+        } else {
+            // A colour has one to four neighbours; a division by a constant is a product.
+            switch (count[c]) {
+                case 1:
+                    value = sum[c];
+                    break;
+                case 2:
+                    value = sum[c] >> 1;
+                    break;
+                case 3:
+                    value = sum[c] / 3;
+                    break;
+                case 4:
+                    value = sum[c] >> 2;
+                    break;
+                default:
+                    break;
+            }
         }
         f.channel(c, x, y) = static_cast<Sample>(value);
     }
@@ -100,14 +112,17 @@ void edgeSensing(const Frame<Sample>& f) {
             }
         }
     }
-    for (int y = 2; y < h - 2; ++y) {
-        for (const int x : {0, 1, w - 2, w - 1}) {
-            if (x >= 0 && x < w && (x < 2 || x >= std::max(2, w - 2))) {
-                fromNeighbours(f, x, y);
+    // The two columns at either end of a row between the border rows.
+    const auto borderColumns = [](const void* frame, int y) {
+        const Frame<Sample>& of = *static_cast<const Frame<Sample>*>(frame);
+        for (const int x : {0, 1, of.width - 2, of.width - 1}) {
+            if (x >= 0 && x < of.width && (x < 2 || x >= std::max(2, of.width - 2))) {
+                fromNeighbours(of, x, y);
             }
         }
-    }
+    };
     if (w > 4 && h > 4) {
+        // The interior asks for each row's border columns just before it reads them, while their memory is at hand.
         const edge::Frame frame{f.src,
                                 f.srcPitch,
                                 static_cast<std::uint32_t>(f.parity),
@@ -117,11 +132,17 @@ void edgeSensing(const Frame<Sample>& f) {
                                 f.pixelStep,
                                 w,
                                 h,
-                                f.maximum};
+                                f.maximum,
+                                borderColumns,
+                                &f};
         if constexpr (sizeof(Sample) == 1) {
             edge::interior8(frame);
         } else {
             edge::interior16(frame);
+        }
+    } else {
+        for (int y = 2; y < h - 2; ++y) {
+            borderColumns(&f, y);
         }
     }
 }

@@ -113,20 +113,36 @@ namespace ox::edge::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Whole vectors of column pairs from column 2 on, for as long as they stay two columns inside the row: body(d, x)
-// covers columns x to x + 2 N - 1 for the N lanes of `d`. Answers the first column left. A single lane holds no pair.
+// Vectors of column pairs from column 2 on, for as long as they stay two columns inside the row: body(d, x) covers
+// columns x to x + 2 N - 1 for the N lanes of `d`, x even. Answers the first column left. The widest vectors that
+// the row holds cover it: whole ones, and then one more that ends as near the end as an even start allows and takes
+// some columns again, which gives them the same values. A single lane holds no pair.
 template <class Sample, class Body>
 HWY_INLINE int forEachPairVector([[maybe_unused]] int width, [[maybe_unused]] const Body& body) {
     int x = 2;
 #if HWY_TARGET != HWY_SCALAR
     const auto run = [&](auto d) HWY_ATTR {
-        for (const int count = 2 * static_cast<int>(hn::Lanes(d)); x <= width - 2 - count; x += count) {
+        const int count = 2 * static_cast<int>(hn::Lanes(d));
+        if (x > width - 2 - count) {
+            return false;
+        }
+        for (; x <= width - 2 - count; x += count) {
             body(d, x);
         }
+        const int last = (width - 2 - count) & ~1;
+        if (last + count > x) {
+            body(d, last);
+            x = last + count;
+        }
+        return true;
     };
-    run(hn::ScalableTag<Lane<Sample>>());
+    if (run(hn::ScalableTag<Lane<Sample>>())) {
+        return x;
+    }
 #if HWY_MAX_BYTES > 16
-    run(hn::CappedTag<Lane<Sample>, 16 / sizeof(Lane<Sample>)>());
+    if (run(hn::CappedTag<Lane<Sample>, 16 / sizeof(Lane<Sample>)>())) {
+        return x;
+    }
 #endif
     run(hn::CappedTag<Lane<Sample>, 1>());
 #endif
@@ -147,6 +163,17 @@ HWY_INLINE Pairs<D> pairsAt(D d, const Sample* row, int x) {
     const auto both = hn::BitCast(wide, hn::LoadU(narrow, row + x));
     const auto low = hn::Set(wide, static_cast<hn::TFromD<decltype(wide)>>((1U << kBits) - 1));
     return {hn::BitCast(d, hn::And(both, low)), hn::BitCast(d, hn::ShiftRight<kBits>(both))};
+}
+
+// Samples of a row at columns x + 2i, each in one lane of `d`: the low halves of a load from column x on, which needs
+// no lane shift.
+template <class D, class Sample>
+HWY_INLINE hn::Vec<D> columnsFrom(D d, const Sample* row, int x) {
+    constexpr int kBits = 8 * sizeof(Sample);
+    const hn::Repartition<Sample, D> narrow;
+    const hn::RebindToUnsigned<D> wide;
+    const auto low = hn::Set(wide, static_cast<hn::TFromD<decltype(wide)>>((1U << kBits) - 1));
+    return hn::BitCast(d, hn::And(hn::BitCast(wide, hn::LoadU(narrow, row + x)), low));
 }
 
 // Samples again from the values of even and odd columns.
@@ -174,10 +201,10 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
         const Sample* up1 = sourceRow<Sample>(f, y - 1);
         const Sample* down1 = sourceRow<Sample>(f, y + 1);
         const Sample* down2 = sourceRow<Sample>(f, y + 2);
-        vectorEnd = forEachPairVector<Sample>(w, [&](auto d, int at) HWY_ATTR {
+        vectorEnd = forEachPairVector<Sample>(w, [&](auto d, int at) OX_VECTOR_BODY {
             using V = hn::Vec<decltype(d)>;
-            const Pairs<decltype(d)> left = pairsAt(d, s, at - 2), centre = pairsAt(d, s, at),
-                                     right = pairsAt(d, s, at + 2);
+            const auto columns = [&](const Sample* row, int column)
+                                     OX_VECTOR_BODY { return columnsFrom(d, row, column); };
             // The half of red or blue samples, with its neighbours in the row two and one columns away.
             const auto interpolate = [&](V c, V farLeft, V farRight, V nearLeft, V nearRight, V u1, V d1, V u2,
                                          V d2) HWY_ATTR {
@@ -188,21 +215,24 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
                 return hn::IfThenElse(hn::Eq(horizontal, vertical), hn::ShiftRight<2>(hn::Add(lr, ud)),
                                       hn::ShiftRight<1>(along));
             };
-            V greenEven = centre.even, greenOdd = centre.odd;
+            const V even = columns(s, at), odd = columns(s, at + 1);
+            V greenEven = even, greenOdd = odd;
             if constexpr (EvenGreen) {
+                // Column at + 3 + 2i lies one beyond the loads that the vector may make; it is the high half of one
+                // from column at + 2.
+                const V farRight = pairsAt(d, s, at + 2).odd;
                 greenOdd =
-                    interpolate(centre.odd, left.odd, right.odd, centre.even, right.even, pairsAt(d, up1, at).odd,
-                                pairsAt(d, down1, at).odd, pairsAt(d, up2, at).odd, pairsAt(d, down2, at).odd);
+                    interpolate(odd, columns(s, at - 1), farRight, even, columns(s, at + 2), columns(up1, at + 1),
+                                columns(down1, at + 1), columns(up2, at + 1), columns(down2, at + 1));
             } else {
-                greenEven =
-                    interpolate(centre.even, left.even, right.even, left.odd, centre.odd, pairsAt(d, up1, at).even,
-                                pairsAt(d, down1, at).even, pairsAt(d, up2, at).even, pairsAt(d, down2, at).even);
+                greenEven = interpolate(even, columns(s, at - 2), columns(s, at + 2), columns(s, at - 1), odd,
+                                        columns(up1, at), columns(down1, at), columns(up2, at), columns(down2, at));
             }
             const std::size_t half = static_cast<std::size_t>(at) / 2;
             hn::StoreU(greenEven, d, row.green.even + half);
             hn::StoreU(greenOdd, d, row.green.odd + half);
-            hn::StoreU(hn::Sub(centre.even, greenEven), d, row.difference.even + half);
-            hn::StoreU(hn::Sub(centre.odd, greenOdd), d, row.difference.odd + half);
+            hn::StoreU(hn::Sub(even, greenEven), d, row.difference.even + half);
+            hn::StoreU(hn::Sub(odd, greenOdd), d, row.difference.odd + half);
         });
         for (int x = vectorEnd; x < w - 2; ++x) {
             const bool green = isGreen(rowPhase(f, y) ^ (static_cast<std::uint32_t>(x) & 1));
@@ -218,31 +248,32 @@ void prepareRow(const Frame& f, int y, const PreparedRow<Sample>& row) {
     }
 }
 
-// Red and blue of row y, whose first sample has the phase `RowPhase`.
-template <class Sample, std::uint32_t RowPhase>
-void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const SplitRow<Sample>& above,
-               const SplitRow<Sample>& below) {
+// How a row's red, green and blue reach the destination.
+enum class Store {
+    Scattered,  // a sample at a time, through the channel addresses
+    Three,      // blue, green and red one sample apart, in pixels of three samples
+    Four,       // the same in pixels of four samples, whose fourth keeps its value
+    FourZero,   // the same with 0 in the fourth
+};
+
+// Red and blue of row y, whose first sample has the phase `RowPhase`. The rows are taken as values, so that no store
+// into the destination can seem to change them.
+template <class Sample, std::uint32_t RowPhase, Store Kind>
+void finishRowAs(const Frame& f, int y, const PreparedRow<Sample> here, const SplitRow<Sample> above,
+                 const SplitRow<Sample> below) {
     using L = Lane<Sample>;
     const auto maximum = static_cast<L>(f.maximum);
     constexpr bool redRow = RowPhase < 2;
     constexpr bool evenGreen = isGreen(RowPhase);
-    const std::ptrdiff_t step = f.pixelStep / static_cast<std::ptrdiff_t>(sizeof(Sample));
-    // The usual destination: blue, green and red one sample apart, in pixels of three or four samples.
-    Sample* packed = &destination<Sample>(f, 2, 0, y);
-    const bool interleaved = f.pixelStep % sizeof(Sample) == 0 && (step == 3 || step == 4) &&
-                             &destination<Sample>(f, 1, 0, y) == packed + 1 &&
-                             &destination<Sample>(f, 0, 0, y) == packed + 2;
-    // With four samples a pixel, the fourth either keeps its value or gets 0.
-    const bool zeroFourth = step == 4 && f.zero == f.dest[2] + 3 * sizeof(Sample);
-    const bool otherZero = f.zero != nullptr && !zeroFourth;
-    const int end = forEachPairVector<Sample>(f.width, [&](auto d, int x) HWY_ATTR {
+    Sample* const packed = &destination<Sample>(f, 2, 0, y);
+    const int end = forEachPairVector<Sample>(f.width, [&](auto d, int x) OX_VECTOR_BODY {
         using V = hn::Vec<decltype(d)>;
         const auto half = static_cast<std::size_t>(x) / 2;
         const auto load = [&](const L* plane, std::size_t i) HWY_ATTR { return hn::LoadU(d, plane + i); };
         const auto addMean = [&](V green, V sum, auto shift) HWY_ATTR {
             // A negative sum is raised by 2^shift - 1 first, so that the shift goes toward zero.
             constexpr int kShift = decltype(shift)::value;
-            const V bias = hn::And(hn::ShiftRight<8 * sizeof(L) - 1>(sum), hn::Set(d, L{(1 << kShift) - 1}));
+            const V bias = hn::IfThenElseZero(hn::Lt(sum, hn::Zero(d)), hn::Set(d, L{(1 << kShift) - 1}));
             const V value = hn::Add(green, hn::ShiftRight<kShift>(hn::Add(sum, bias)));
             return hn::Min(hn::Max(value, hn::Zero(d)), hn::Set(d, maximum));
         };
@@ -269,51 +300,67 @@ void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const Spl
             otherEven = addMean(gEven, diagonal, Quarter());
         }
         const hn::Repartition<Sample, decltype(d)> narrow;
-        const auto rowColour = merged<Sample>(d, rowEven, rowOdd);
-        const auto otherColour = merged<Sample>(d, otherEven, otherOdd);
-        const auto red = redRow ? rowColour : otherColour;
-        const auto blue = redRow ? otherColour : rowColour;
-        const auto green = merged<Sample>(d, gEven, gOdd);
-        // Any other destination, one sample at a time.
-        const auto scatter = [&](auto r, auto g, auto b) HWY_ATTR {
-            constexpr std::size_t kLanes = hn::MaxLanes(narrow);
-            Sample values[3][kLanes];
-            hn::StoreU(r, narrow, values[0]);
-            hn::StoreU(g, narrow, values[1]);
-            hn::StoreU(b, narrow, values[2]);
-            for (std::size_t i = 0; i < hn::Lanes(narrow); ++i) {
-                for (int channel = 0; channel < 3; ++channel) {
-                    destination<Sample>(f, channel, x + static_cast<int>(i), y) = values[channel][i];
-                }
-                clearZero<Sample>(f, x + static_cast<int>(i), y);
-            }
+        const auto colours = [&](auto use) HWY_ATTR {
+            const auto rowColour = merged<Sample>(d, rowEven, rowOdd);
+            const auto otherColour = merged<Sample>(d, otherEven, otherOdd);
+            use(redRow ? rowColour : otherColour, merged<Sample>(d, gEven, gOdd), redRow ? otherColour : rowColour);
         };
-        if (!interleaved || otherZero) {
-            scatter(red, green, blue);
-        } else if (step == 3) {
-            hn::StoreInterleaved3(blue, green, red, narrow, packed + 3 * x);
+        if constexpr (Kind == Store::Scattered) {
+            colours([&](auto r, auto g, auto b) HWY_ATTR {
+                constexpr std::size_t kLanes = hn::MaxLanes(narrow);
+                Sample values[3][kLanes];
+                hn::StoreU(r, narrow, values[0]);
+                hn::StoreU(g, narrow, values[1]);
+                hn::StoreU(b, narrow, values[2]);
+                for (std::size_t i = 0; i < hn::Lanes(narrow); ++i) {
+                    for (int channel = 0; channel < 3; ++channel) {
+                        destination<Sample>(f, channel, x + static_cast<int>(i), y) = values[channel][i];
+                    }
+                    clearZero<Sample>(f, x + static_cast<int>(i), y);
+                }
+            });
+        } else if constexpr (Kind == Store::Three) {
+            colours([&](auto r, auto g, auto b) HWY_ATTR { hn::StoreInterleaved3(b, g, r, narrow, packed + 3 * x); });
         } else if constexpr (sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(decltype(d)())) {
-            const auto pairs = [&]<bool KeepFourth>() HWY_ATTR {
-                ox::prim::HWY_NAMESPACE::storeFourBytePairs<KeepFourth>(
-                    d, redRow ? otherEven : rowEven, gEven, redRow ? rowEven : otherEven, redRow ? otherOdd : rowOdd,
-                    gOdd, redRow ? rowOdd : otherOdd, packed + 4 * x);
-            };
-            if (zeroFourth) {
-                pairs.template operator()<false>();
-            } else {
-                pairs.template operator()<true>();
-            }
-        } else if (zeroFourth) {
-            hn::StoreInterleaved4(blue, green, red, hn::Zero(narrow), narrow, packed + 4 * x);
+            ox::prim::HWY_NAMESPACE::storeFourBytePairs<Kind == Store::Four>(
+                d, redRow ? otherEven : rowEven, gEven, redRow ? rowEven : otherEven, redRow ? otherOdd : rowOdd, gOdd,
+                redRow ? rowOdd : otherOdd, packed + 4 * x);
         } else {
-            // The fourth sample is written back as it was read.
-            hn::Vec<decltype(narrow)> b, gr, r, fourth;
-            hn::LoadInterleaved4(narrow, packed + 4 * x, b, gr, r, fourth);
-            hn::StoreInterleaved4(blue, green, red, fourth, narrow, packed + 4 * x);
+            colours([&](auto r, auto g, auto b) HWY_ATTR {
+                auto fourth = hn::Zero(narrow);
+                if constexpr (Kind == Store::Four) {
+                    // The fourth sample is written back as it was read.
+                    hn::Vec<decltype(narrow)> held[3];
+                    hn::LoadInterleaved4(narrow, packed + 4 * x, held[0], held[1], held[2], fourth);
+                }
+                hn::StoreInterleaved4(b, g, r, fourth, narrow, packed + 4 * x);
+            });
         }
     });
     for (int x = end; x < f.width - 2; ++x) {
         finishPixel<Sample>(f, x, y, here, above, below);
+    }
+}
+
+template <class Sample, std::uint32_t RowPhase>
+void finishRow(const Frame& f, int y, const PreparedRow<Sample>& here, const SplitRow<Sample>& above,
+               const SplitRow<Sample>& below) {
+    const std::ptrdiff_t step = f.pixelStep / static_cast<std::ptrdiff_t>(sizeof(Sample));
+    // The usual destination: blue, green and red one sample apart, in pixels of three or four samples, whose fourth
+    // keeps its value or gets 0.
+    const Sample* packed = &destination<Sample>(f, 2, 0, y);
+    const bool interleaved = f.pixelStep % sizeof(Sample) == 0 && (step == 3 || step == 4) &&
+                             &destination<Sample>(f, 1, 0, y) == packed + 1 &&
+                             &destination<Sample>(f, 0, 0, y) == packed + 2;
+    const bool zeroFourth = step == 4 && f.zero == f.dest[2] + 3 * sizeof(Sample);
+    if (!interleaved || (f.zero != nullptr && !zeroFourth)) {
+        finishRowAs<Sample, RowPhase, Store::Scattered>(f, y, here, above, below);
+    } else if (step == 3) {
+        finishRowAs<Sample, RowPhase, Store::Three>(f, y, here, above, below);
+    } else if (zeroFourth) {
+        finishRowAs<Sample, RowPhase, Store::FourZero>(f, y, here, above, below);
+    } else {
+        finishRowAs<Sample, RowPhase, Store::Four>(f, y, here, above, below);
     }
 }
 
@@ -328,6 +375,9 @@ void interior(const Frame& f) {
         return PreparedRow<Sample>{{ring, ring + half}, {ring + 2 * half, ring + 3 * half}};
     };
     const auto prepare = [&](int y) {
+        if (y >= 2 && y < f.height - 2) {
+            f.borderColumns(f.context, y);
+        }
         if (isGreen(rowPhase(f, y))) {
             prepareRow<Sample, true>(f, y, prepared(y));
         } else {

@@ -16,9 +16,13 @@ struct Frame {
     std::ptrdiff_t pixelStep;  // bytes
     int width, height;
     std::int32_t maximum;
+    // Writes the two columns at either end of row y, for y from 2 to height - 3.
+    void (*borderColumns)(const void* context, int y);
+    const void* context;
 };
 
-// Reads the border that the frame's destination already holds. Needs a width and height of at least 5.
+// Reads the border that the frame's destination already holds: its rows before the call, its columns as it asks for
+// them. Needs a width and height of at least 5.
 void interior8(const Frame& frame);
 void interior16(const Frame& frame);
 

@@ -27,8 +27,10 @@ struct Arguments {
     int dstPitch;
     const std::uint16_t* tables[3];  // blue, green, red
     std::size_t tableSize;
-    // For 8-bit samples: the low bytes of the first 256 entries, or of the last where a table is shorter.
+    // For 8-bit samples: the low bytes of the first 256 entries, or of the last where a table is shorter, and
+    // whether such a table gives every byte itself.
     const std::uint8_t* byteTables[3];
+    bool sameBytes[3];
 };
 
 template <class T>
@@ -166,8 +168,32 @@ HWY_INLINE void storePixels(DN narrow, const Arguments<Sample>& a, hn::Vec<DN> b
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// Samples of one row at columns x - 1 to x + 2 N for the N lanes of `d`, each wide lane holding two columns:
-// `even` is column x + 2i, `odd` x + 2i + 1, `before` x + 2i - 1 and `after` x + 2i + 2.
+// Looks each byte up in a table of 256 bytes, taken as sixteen tables of 16: each block of lanes looks its bytes' low
+// halves up in all sixteen, then keeps, bit by bit of the high half, the half of the results that it names.
+template <class D>
+HWY_INLINE hn::Vec<D> lookedUp(D d, const std::uint8_t* table, hn::Vec<D> bytes) {
+    using V = hn::Vec<D>;
+    constexpr int kParts = 16;
+    const V low = hn::And(bytes, hn::Set(d, std::uint8_t{0x0F}));
+    V found[kParts];
+#pragma GCC unroll 16
+    for (int k = 0; k < kParts; ++k) {
+        found[k] = hn::TableLookupBytes(hn::LoadDup128(d, table + 16 * k), low);
+    }
+#pragma GCC unroll 4
+    for (int bit = 0, count = kParts; bit < 4; ++bit, count /= 2) {
+        const auto upper = hn::TestBit(bytes, hn::Set(d, static_cast<std::uint8_t>(0x10 << bit)));
+#pragma GCC unroll 8
+        for (int k = 0; k < count / 2; ++k) {
+            found[k] = hn::IfThenElse(upper, found[2 * k + 1], found[2 * k]);
+        }
+    }
+    return found[0];
+}
+
+// Samples of one row at columns x - 1 to x + 2 N + 1 for the N lanes of `d`, each wide lane holding one column: `even`
+// is column x + 2i, `odd` x + 2i + 1, `before` x + 2i - 1 and `after` x + 2i + 2. Each is the low half of a load from
+// its own column on, so that no lane needs a shift.
 template <class D>
 struct ColumnPairs {
     hn::Vec<D> before, even, odd, after;
@@ -178,14 +204,19 @@ HWY_INLINE ColumnPairs<D> columnPairs(D d, const Sample* row, std::size_t x) {
     constexpr int kBits = 8 * sizeof(Sample);
     const hn::Repartition<Sample, D> narrow;
     const auto low = hn::Set(d, static_cast<hn::TFromD<D>>((1U << kBits) - 1));
-    const auto here = hn::BitCast(d, hn::LoadU(narrow, row + x));
-    return {hn::And(hn::BitCast(d, hn::LoadU(narrow, row + x - 1)), low), hn::And(here, low),
-            hn::ShiftRight<kBits>(here), hn::ShiftRight<kBits>(hn::BitCast(d, hn::LoadU(narrow, row + x + 1)))};
+    const auto at = [&](std::size_t column)
+                        HWY_ATTR { return hn::And(hn::BitCast(d, hn::LoadU(narrow, row + column)), low); };
+    return {at(x - 1), at(x), at(x + 1), at(x + 2)};
+}
+
+template <class V>
+HWY_INLINE V timesNine(V v) {
+    return hn::Add(hn::ShiftLeft<3>(v), v);
 }
 
 // 2 N inner pixels from column x on, x odd in a row of `RowPhase`. All even columns of a row share one phase, and
 // all odd ones the other, so each half is computed by its own formula, without selection, and the halves are
-// merged into samples again.
+// merged into samples again. Lanes are twice as wide as samples; no sum exceeds 30 times the largest sample.
 template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, std::uint32_t RowPhase, bool WeighRedsFirst,
           class Sample, class D>
 HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
@@ -199,10 +230,10 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
     const V verticalBefore = hn::Add(up.before, down.before), verticalEven = hn::Add(up.even, down.even);
     const V verticalOdd = hn::Add(up.odd, down.odd), verticalAfter = hn::Add(up.after, down.after);
     struct Colour {
-        V blue, green, red, redTerm;
+        V blue, green, red, grey;
     };
     const auto colourOf = [&]<bool Green>(V c, V lr, V ud, V diagonals) HWY_ATTR {
-        V own, other, greenValue, redTerm;
+        V own, other, greenValue, grey;
         if constexpr (Green) {
             own = hn::ShiftRight<1>(lr);
             other = hn::ShiftRight<1>(ud);
@@ -215,11 +246,16 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
         const V red = kRedRow ? own : other;
         const V blue = kRedRow ? other : own;
         if constexpr (Kind == Output::Grey && Green && WeighRedsFirst) {
-            redTerm = hn::ShiftRight<1>(hn::Add(hn::ShiftLeft<3>(lr), lr));
+            // ((9 lr) >> 1 + 18 green + 3 blue) >> 5, with the halving moved into the last shift.
+            const V twice = hn::Add(greenValue, greenValue);
+            const V blueTwice = hn::Add(blue, blue);
+            grey = hn::ShiftRight<6>(hn::Add(timesNine(hn::Add(lr, hn::Add(twice, twice))),
+                                             hn::Add(blueTwice, hn::Add(blueTwice, blueTwice))));
         } else if constexpr (Kind == Output::Grey) {
-            redTerm = hn::Add(hn::ShiftLeft<3>(red), red);
+            grey = hn::ShiftRight<5>(
+                hn::Add(timesNine(hn::Add(red, hn::Add(greenValue, greenValue))), hn::Add(blue, hn::Add(blue, blue))));
         }
-        return Colour{blue, greenValue, red, redTerm};
+        return Colour{blue, greenValue, red, grey};
     };
     const Colour even = colourOf.template operator()<kEvenGreen>(row.even, hn::Add(row.before, row.odd), verticalEven,
                                                                  hn::Add(verticalBefore, verticalOdd));
@@ -231,12 +267,16 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
         return hn::BitCast(narrow, hn::Or(evenValues, hn::ShiftLeft<kBits>(oddValues)));
     };
     if constexpr (Kind == Output::Grey) {
-        const auto grey = [](const Colour& c) HWY_ATTR {
-            const V greenTerm = hn::Add(hn::ShiftLeft<4>(c.green), hn::ShiftLeft<1>(c.green));
-            const V blueTerm = hn::Add(hn::ShiftLeft<1>(c.blue), c.blue);
-            return hn::ShiftRight<5>(hn::Add(c.redTerm, hn::Add(greenTerm, blueTerm)));
+        hn::StoreU(merged(even.grey, odd.grey), narrow, out + x);
+    } else if constexpr (Kind == Output::ColourThroughTables && sizeof(Sample) == 1 && hn::MaxLanes(narrow) >= 16) {
+        // Every byte indexes the 256 entries of the byte tables; the tables' blocks fill whole blocks of lanes.
+        const auto through = [&](int channel, V evenValues, V oddValues) HWY_ATTR {
+            const auto bytes = merged(evenValues, oddValues);
+            return a.sameBytes[channel] ? bytes : lookedUp(narrow, a.byteTables[channel], bytes);
         };
-        hn::StoreU(merged(grey(even), grey(odd)), narrow, out + x);
+        storePixels<Output::Colour, Step, RedFirst, Fourth>(narrow, a, through(0, even.blue, odd.blue),
+                                                            through(1, even.green, odd.green),
+                                                            through(2, even.red, odd.red), out, x);
     } else if constexpr (Kind == Output::ColourThroughTables) {
         // The values are limited to the tables' length before they are read.
         const V last =
@@ -245,6 +285,11 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
                                  HWY_ATTR { return merged(hn::Min(evenValues, last), hn::Min(oddValues, last)); };
         storePixels<Kind, Step, RedFirst, Fourth>(narrow, a, limited(even.blue, odd.blue),
                                                   limited(even.green, odd.green), limited(even.red, odd.red), out, x);
+    } else if constexpr (Kind == Output::Colour && Step == 3 && !RedFirst && sizeof(Sample) == 2) {
+        // Two pixels of three words are three words of 32 bits, each made of two values.
+        const auto joined = [](V low, V high) HWY_ATTR { return hn::Or(low, hn::ShiftLeft<kBits>(high)); };
+        hn::StoreInterleaved3(joined(even.blue, even.green), joined(even.red, odd.blue), joined(odd.green, odd.red), d,
+                              reinterpret_cast<hn::TFromD<D>*>(out + 3 * x));
     } else if constexpr (Step == 4 && sizeof(Sample) == 1 && ox::prim::HWY_NAMESPACE::storesFourBytePairs(D())) {
         ox::prim::HWY_NAMESPACE::storeFourBytePairs<Fourth == FourthChannel::Kept>(
             d, even.blue, even.green, even.red, odd.blue, odd.green, odd.red, out + 4 * x);
@@ -254,26 +299,45 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
     }
 }
 
-// Whole vectors of pairs from column 1 on; answers the first column left.
+// Whole vectors of pairs from column x on, up to `end`; answers the first column left.
+template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, std::uint32_t RowPhase, bool WeighRedsFirst,
+          class D, class Sample>
+HWY_INLINE std::size_t pairsUpTo(D d, const Arguments<Sample>& a, const Sample* top, const Sample* mid,
+                                 const Sample* bottom, Sample* out, std::size_t x, std::size_t end) {
+    for (const std::size_t count = 2 * hn::Lanes(d); x + count <= end; x += count) {
+        pixelPairs<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, x);
+    }
+    return x;
+}
+
+// Vectors of pairs from column 1 on; answers the first column left. A vector of pairs reads up to column
+// x + 2 N + 1, which must be at most width - 1, and starts at an odd column. After the whole vectors of a row, one
+// more ends as near the row's end as that allows and takes some columns again, which gives them the same values.
 template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, std::uint32_t RowPhase, bool WeighRedsFirst,
           class Sample>
 std::size_t innerPairs(const Arguments<Sample>& a, const Sample* top, const Sample* mid, const Sample* bottom,
                        Sample* out) {
-    std::size_t x = 1;
     using Wide = std::conditional_t<sizeof(Sample) == 1, std::uint16_t, std::uint32_t>;
-    // A vector of pairs reads up to column x + 2 N, which must be at most width - 1.
-    const auto end = static_cast<std::size_t>(a.width - 1);
-    const auto pairs = [&](auto d) HWY_ATTR {
-        for (const std::size_t count = 2 * hn::Lanes(d); x + count <= end; x += count) {
-            pixelPairs<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, x);
+    const auto end = static_cast<std::size_t>(a.width - 2);
+    const hn::ScalableTag<Wide> d;
+    const std::size_t count = 2 * hn::Lanes(d);
+    if (1 + count <= end) {
+        std::size_t x =
+            pairsUpTo<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, 1, end);
+        if (x + 1 < end) {
+            const std::size_t last = (end - count) % 2 == 1 ? end - count : end - count - 1;
+            pixelPairs<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(d, a, top, mid, bottom, out, last);
+            x = last + count;
         }
-    };
-    pairs(hn::ScalableTag<Wide>());
+        return x;
+    }
+    std::size_t x = 1;
 #if HWY_MAX_BYTES > 16
-    pairs(hn::CappedTag<Wide, 16 / sizeof(Wide)>());
+    x = pairsUpTo<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(hn::CappedTag<Wide, 16 / sizeof(Wide)>(), a,
+                                                                          top, mid, bottom, out, x, end);
 #endif
-    pairs(hn::CappedTag<Wide, 1>());
-    return x;
+    return pairsUpTo<Kind, Step, RedFirst, Fourth, RowPhase, WeighRedsFirst>(hn::CappedTag<Wide, 1>(), a, top, mid,
+                                                                             bottom, out, x, end);
 }
 
 #endif
@@ -363,17 +427,19 @@ void demosaic(const Arguments<Sample>& a) {
         const Sample* bottom = offsetBy(a.src, std::ptrdiff_t{mirrored(y + 1, a.height)} * a.srcPitch);
         Sample* out = offsetBy(a.dst, std::ptrdiff_t{y} * a.dstPitch);
         const std::uint32_t rowPhase = bayerRowPhase(a.parity, y);
-        for (const int x : {0, a.width - 1}) {
+        const auto edge = [&](int x) {
             std::uint32_t redTerm = 0;
             const Colour colour = colourAt(top, mid, bottom, x, a.width, rowPhase, &redTerm);
             storeOne<Kind, Step, RedFirst, Fourth>(a, out, x, colour, redTerm);
-            if (a.width == 1) {
-                break;
-            }
-        }
+        };
+        // From the left to the right, as the rows lie in memory.
+        edge(0);
         if (a.width > 2) {
             const bool weighRedsFirst = rowPhase == 1 && y > 0 && y < a.height - 1;
             innerRow<Kind, Step, RedFirst, Fourth>(a, top, mid, bottom, out, rowPhase, weighRedsFirst);
+        }
+        if (a.width > 1) {
+            edge(a.width - 1);
         }
     }
 }
@@ -414,25 +480,34 @@ public:
     ByteTables(const std::array<const std::uint16_t*, 3>& tables, std::size_t tableSize)
         : m_tables(tables), m_tableSize(tableSize) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
+            m_same[channel] = true;
             for (std::size_t i = 0; i < 256; ++i) {
                 m_bytes[channel][i] = static_cast<std::uint8_t>(tables[channel][std::min(i, tableSize - 1)]);
+                m_same[channel] = m_same[channel] && m_bytes[channel][i] == i;
             }
         }
     }
 
     Arguments<std::uint8_t> arguments(std::uint32_t parity, int width, int height, const std::uint8_t* src,
                                       int srcPitch, std::uint8_t* dst, int dstPitch) const {
-        return {parity,      width,
-                height,      src,
-                srcPitch,    dst,
-                dstPitch,    {m_tables[0], m_tables[1], m_tables[2]},
-                m_tableSize, {m_bytes[0], m_bytes[1], m_bytes[2]}};
+        return {parity,
+                width,
+                height,
+                src,
+                srcPitch,
+                dst,
+                dstPitch,
+                {m_tables[0], m_tables[1], m_tables[2]},
+                m_tableSize,
+                {m_bytes[0], m_bytes[1], m_bytes[2]},
+                {m_same[0], m_same[1], m_same[2]}};
     }
 
 private:
     std::array<const std::uint16_t*, 3> m_tables;  // blue, green, red
     std::size_t m_tableSize;
     std::uint8_t m_bytes[3][256];
+    bool m_same[3];
 };
 
 template <Output Kind>
@@ -459,14 +534,14 @@ void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::ui
 void linearBayerToRGB(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch, int dstPixelStep, FourthChannel fourth) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, dstPixelStep,
-        fourth);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}},
+        dstPixelStep, fourth);
 }
 
 void linearBayerToRGB16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                         std::uint16_t* dst, int dstPitch, int dstPixelStep) {
     demosaic::run<Output::Colour>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}},
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}},
         dstPixelStep);
 }
 
@@ -491,7 +566,7 @@ void linearBayerToRGB_gain(std::uint32_t parity, const std::uint16_t* lutR, cons
 void linearBayerToBGR(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch,
                       std::uint8_t* dst, int dstPitch) {
     demosaic::runRedFirst<Output::Colour>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}});
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}});
 }
 
 void linearBayerToBGR_gain(std::uint32_t parity, const std::uint16_t* lutR, const std::uint16_t* lutG,
@@ -510,7 +585,7 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
     if (tableSize > 0) {
         demosaic::run<Output::ColourThroughTables>(
             demosaic::Arguments<std::uint16_t>{
-                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize, {}},
+                parity, width, height, src, srcPitch, dst, dstPitch, {lutB, lutG, lutR}, tableSize, {}, {}},
             dstPixelStep);
     }
 }
@@ -518,13 +593,13 @@ void linearBayerToRGB16_gain(std::uint32_t parity, const std::uint16_t* lutR, co
 void bayerToMono8(std::uint32_t parity, int width, int height, const std::uint8_t* src, int srcPitch, std::uint8_t* dst,
                   int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
+        demosaic::Arguments<std::uint8_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}}, 3);
 }
 
 void bayerToMono16(std::uint32_t parity, int width, int height, const std::uint16_t* src, int srcPitch,
                    std::uint16_t* dst, int dstPitch) {
     demosaic::run<Output::Grey>(
-        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}}, 3);
+        demosaic::Arguments<std::uint16_t>{parity, width, height, src, srcPitch, dst, dstPitch, {}, 0, {}, {}}, 3);
 }
 
 }  // namespace ox

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "imageproc/routines/Demosaic.h"
 #include "tests/imageproc/routines/Mosaic.h"
 #include "tests/support/InstructionSets.h"
@@ -23,14 +25,19 @@ std::vector<Word> randomTable(std::size_t size, unsigned maximum) {
 // Every colour kernel, with and without tables, on 3 and 4 channels, blue or red first; the fourth keeps its value
 // or is 0, as told.
 template <class Sample, int Step, bool RedFirst = false, FourthChannel Fourth = FourthChannel::Kept>
-void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTables, std::size_t tableSize) {
+void expectColour(const Mosaic<Sample>& mosaic, unsigned parity, bool throughTables, std::size_t tableSize,
+                  bool sameGreen = false) {
     const test::Shape shape = mosaic.shape;
     SCOPED_TRACE(testing::Message() << sizeof(Sample) << " bytes, step " << Step << ", red first " << RedFirst
                                     << ", fourth 0 " << (Fourth == FourthChannel::Zero) << ", parity " << parity
-                                    << ", tables " << throughTables << ", " << shape.width << " x " << shape.height);
+                                    << ", tables " << throughTables << ", green table the same " << sameGreen << ", "
+                                    << shape.width << " x " << shape.height);
     const unsigned entryMaximum = sizeof(Sample) == 1 ? 255 : 65535;
-    const std::vector<Word> tables[3] = {randomTable(tableSize, entryMaximum), randomTable(tableSize, entryMaximum / 3),
-                                         randomTable(tableSize, entryMaximum / 5)};
+    std::vector<Word> tables[3] = {randomTable(tableSize, entryMaximum), randomTable(tableSize, entryMaximum / 3),
+                                   randomTable(tableSize, entryMaximum / 5)};
+    if (sameGreen) {
+        std::iota(tables[1].begin(), tables[1].end(), Word{0});
+    }
     Pixels<Sample, Step> actual({shape.width, shape.height, 3});
     Pixels<Sample, Step> expected = actual;
     actual.forEachPixel([&](int x, int y) {
@@ -88,6 +95,8 @@ TEST(LinearDemosaic, EqualsTheFormulaOnEveryShapeParityAndInstructionSet) {
                 expectColour<Byte, 4>(bytes, parity, true, 256);
                 expectColour<Byte, 4, false, FourthChannel::Zero>(bytes, parity, false, 256);
                 expectColour<Byte, 4, false, FourthChannel::Zero>(bytes, parity, true, 256);
+                // A table that gives each value itself, as the green one of a white balance mostly does.
+                expectColour<Byte, 4, false, FourthChannel::Zero>(bytes, parity, true, 256, true);
                 expectColour<Byte, 3, true>(bytes, parity, false, 256);
                 // Values above a short table's end read its last entry.
                 expectColour<Byte, 3, true>(bytes, parity, true, 100);
