@@ -233,7 +233,7 @@ HWY_INLINE void pixelPairs(D d, const Arguments<Sample>& a, const Sample* top, c
         V blue, green, red, grey;
     };
     const auto colourOf = [&]<bool Green>(V c, V lr, V ud, V diagonals) HWY_ATTR {
-        V own, other, greenValue, grey;
+        V own, other, greenValue, grey = hn::Zero(d);
         if constexpr (Green) {
             own = hn::ShiftRight<1>(lr);
             other = hn::ShiftRight<1>(ud);
