@@ -136,19 +136,18 @@ template <ChannelOrder Order>
 void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t count, bool stream) {
     constexpr int kFirst = Order == ChannelOrder::Same ? 0 : 2;
     std::ptrdiff_t x = 0;
-    const auto one = [&] {
-        out[3 * x] = in[4 * x + kFirst];
-        out[3 * x + 1] = in[4 * x + 1];
-        out[3 * x + 2] = in[4 * x + 2 - kFirst];
-        ++x;
+    const auto one = [&](std::ptrdiff_t i) {
+        out[3 * i] = in[4 * i + kFirst];
+        out[3 * i + 1] = in[4 * i + 1];
+        out[3 * i + 2] = in[4 * i + 2 - kFirst];
     };
 #if HWY_TARGET != HWY_SCALAR
     constexpr std::ptrdiff_t kGroup = 16;  // pixels: four blocks in, three out
     static constexpr DropFourthIndices<Order> kIndices;
     const hn::CappedTag<std::uint8_t, 16> block;
     // Whole output blocks from an aligned address on: a streaming store needs it, and no store splits a line.
-    while (x < count && reinterpret_cast<std::uintptr_t>(out + 3 * x) % 16 != 0) {
-        one();
+    for (; x < count && reinterpret_cast<std::uintptr_t>(out + 3 * x) % 16 != 0; ++x) {
+        one(x);
     }
     const auto gather = [&](const hn::Vec<decltype(block)>& a, const hn::Vec<decltype(block)>& b, int j) HWY_ATTR {
         return hn::Or(hn::TableLookupBytesOr0(a, hn::Load(block, kIndices.first[j])),
@@ -170,8 +169,8 @@ void dropFourthPixels(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t 
 #else
     (void)stream;
 #endif
-    while (x < count) {
-        one();
+    for (; x < count; ++x) {
+        one(x);
     }
 }
 

@@ -120,8 +120,10 @@ std::uint32_t CSensorKAC2::update_sensor() {
     return idle ? 0 : written;
 }
 
+// The exposure last given to the chip: unlike the rest of the family, the KAC2 works out no achieved exposure.
 int CSensorKAC2::get_expose() {
-    return CSensor::get_expose();
+    const Lock lock(m_lock);
+    return m_valIexpose;
 }
 
 void CSensorKAC2::wake_chip() {
