@@ -394,7 +394,7 @@ void CKestrelFunc::StartSnap(const CData& data, CProcHead* request, COxUsbSnapRe
     }
     const int bytesPerPixel = (data.block.bitsPerPixel + 7) / 8;
     snap->start_snap(data.block.aoi.width * bytesPerPixel, data.block.aoi.height,
-                     static_cast<int>(layout->GetFooterSize()), m_requestDelay_ms);
+                     static_cast<int>(layout->GetFooterSize()), m_requestDelay_ms.load());
 }
 
 void CKestrelFunc::failRequest(CProcHead* request, int result) {

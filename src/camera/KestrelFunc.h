@@ -196,7 +196,7 @@ private:
     int m_fifoResetRequest = 0;  // only the acquisition thread
     int m_frameResetMode = 0;
     int m_transferSize = 0;
-    int m_requestDelay_ms = 0;
+    std::atomic<int> m_requestDelay_ms = 0;  // set by the worker, read by the acquisition thread
     int m_pipelineFillLevel = 0;
     SnapPool m_snaps;
     std::atomic<std::uint32_t> m_deviceCounterSum = 0;
