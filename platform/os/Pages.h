@@ -1,6 +1,7 @@
 // Memory straight from the system in whole pages, for large blocks such as images: it comes zeroed, costs nothing
 // until it is touched, and goes back to the system as soon as it is released, whatever the C library would keep of
-// its heaps. Any thread.
+// its heaps. A block of 2 MB or more starts on a 2 MB boundary and is held in large pages where the system gives
+// them on request, which makes the first touch of each 2 MB take all of it. Any thread.
 #pragma once
 
 #include <cstddef>
