@@ -1,6 +1,7 @@
 #include "platform/os/Pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -11,7 +12,6 @@ namespace {
 // for large pages where the system gives them on request: an image then takes one translation entry per 2 MB
 // instead of 512, which the loops that stream whole images through memory feel.
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
 
 std::size_t roundUp(std::size_t value, std::size_t step) {
     return (value + step - 1) / step * step;
@@ -20,10 +20,12 @@ std::size_t roundUp(std::size_t value, std::size_t step) {
 }  // namespace
 
 void* mapPages(std::size_t size) {
-    if (size == 0 || size > SIZE_MAX - kLargePage) {
+    // What no address space holds, with room left for the slack below.
+    if (size == 0 || size > SIZE_MAX - 2 * kLargePage) {
         return nullptr;
     }
-    const bool large = size >= kLargePage;
+    static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const bool large = size >= kLargePage && kPage <= kLargePage;
     // A large block is mapped with room to move its start to a boundary; the slack on either side is unmapped.
     const std::size_t mapped = large ? roundUp(size, kPage) + kLargePage : size;
     void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

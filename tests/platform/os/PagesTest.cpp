@@ -36,6 +36,7 @@ TEST(Pages, AreNotGivenForNothingOrForMoreThanCanBeAddressed) {
     EXPECT_EQ(mapPages(0), nullptr);
     EXPECT_EQ(mapPages(SIZE_MAX), nullptr);
     EXPECT_EQ(mapPages(SIZE_MAX - 4096), nullptr);
+    EXPECT_EQ(mapPages(SIZE_MAX - kLargePage), nullptr);
 }
 
 }  // namespace
