@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ox::sim {
 namespace {
 
@@ -13,6 +17,27 @@ enum FooterWord : size_t { kMarker = 0, kFrameNumber = 8, kIdAndInputs = 9, kExp
 // Further requests are lost, so that a host that never reads cannot exhaust the memory.
 constexpr size_t kMostFrames = 1024;
 constexpr double kClockRange_us = 4294967296.0;
+
+// Copies as a device's transfer into host memory does: straight to memory, without first reading each line of the
+// target into this core's caches.
+void copyAsDeviceWrites(std::byte* to, const std::byte* from, size_t count) {
+#if defined(__SSE2__)
+    constexpr size_t kLine = 64;
+    const size_t head = std::min(count, (kLine - reinterpret_cast<uintptr_t>(to) % kLine) % kLine);
+    std::memcpy(to, from, head);
+    size_t i = head;
+    for (; i + kLine <= count; i += kLine) {
+        for (size_t part = 0; part < kLine; part += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + part),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + part)));
+        }
+    }
+    std::memcpy(to + i, from + i, count - i);
+    _mm_sfence();
+#else
+    std::memcpy(to, from, count);
+#endif
+}
 
 }  // namespace
 
@@ -57,7 +82,7 @@ void FrameFifo::peek(std::span<uint8_t> target) const {
         const size_t start = std::min(skip, part.size());
         const size_t count = std::min(part.size() - start, target.size());
         if (count > 0) {
-            std::memcpy(target.data(), part.data() + start, count);
+            copyAsDeviceWrites(reinterpret_cast<std::byte*>(target.data()), part.data() + start, count);
         }
         target = target.subspan(count);
         skip -= start;
