@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "imageproc/routines/LinearDemosaic.cpp"
 #include <hwy/foreach_target.h>
 
+#include "platform/primitives/LargePass.h"
 #include "platform/primitives/Vectors-inl.h"
 
 #ifndef OX_ROUTINES_LINEAR_DEMOSAIC_SHARED
@@ -419,13 +423,45 @@ void innerRow(const Arguments<Sample>& a, const Sample* top, const Sample* mid, 
     innerLanes<Kind, Step, RedFirst, Fourth>(a, top, mid, bottom, out, x, rowPhase, weighRedsFirst);
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// Copies `bytes` from `from` to `to`, the whole vectors of the destination past the caches.
+HWY_INLINE void streamRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
+    const hn::ScalableTag<std::uint8_t> d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t head = std::min(bytes, (lanes - reinterpret_cast<std::uintptr_t>(to) % lanes) % lanes);
+    std::memcpy(to, from, head);
+    std::size_t i = head;
+    for (; i + lanes <= bytes; i += lanes) {
+        hn::Stream(hn::LoadU(d, from + i), d, to + i);
+    }
+    std::memcpy(to + i, from + i, bytes - i);
+}
+#endif
+
 template <Output Kind, int Step, bool RedFirst, FourthChannel Fourth, class Sample>
 void demosaic(const Arguments<Sample>& a) {
+    constexpr std::ptrdiff_t kPixelBytes = (Kind == Output::Grey ? 1 : Step) * std::ptrdiff_t{sizeof(Sample)};
+    const std::ptrdiff_t rowBytes = kPixelBytes * a.width;
+    // An image larger than the caches, while other such passes run, is worked out a row at a time in a row that
+    // stays in the cache and streamed from there; four-byte pixels that keep their fourth byte read their own.
+    constexpr bool kReadsDestination = Kind != Output::Grey && Step == 4 && Fourth == FourthChannel::Kept;
+    const bool large = HWY_TARGET != HWY_SCALAR && !kReadsDestination &&
+                       ox::prim::HWY_NAMESPACE::streamsPast(
+                           (rowBytes + std::ptrdiff_t{a.width} * std::ptrdiff_t{sizeof(Sample)}) * a.height);
+    std::optional<prim::LargePass> pass;
+    std::vector<Sample> rowInCache;
+    if (large) {
+        pass.emplace();
+        rowInCache.resize(static_cast<std::size_t>(rowBytes) / sizeof(Sample));
+    }
+    bool streamed = false;
     for (int y = 0; y < a.height; ++y) {
         const Sample* top = offsetBy(a.src, std::ptrdiff_t{mirrored(y - 1, a.height)} * a.srcPitch);
         const Sample* mid = offsetBy(a.src, std::ptrdiff_t{y} * a.srcPitch);
         const Sample* bottom = offsetBy(a.src, std::ptrdiff_t{mirrored(y + 1, a.height)} * a.srcPitch);
-        Sample* out = offsetBy(a.dst, std::ptrdiff_t{y} * a.dstPitch);
+        Sample* const row = offsetBy(a.dst, std::ptrdiff_t{y} * a.dstPitch);
+        const bool stream = pass && pass->crowded();
+        Sample* const out = stream ? rowInCache.data() : row;
         const std::uint32_t rowPhase = bayerRowPhase(a.parity, y);
         const auto edge = [&](int x) {
             std::uint32_t redTerm = 0;
@@ -441,6 +477,16 @@ void demosaic(const Arguments<Sample>& a) {
         if (a.width > 1) {
             edge(a.width - 1);
         }
+#if HWY_TARGET != HWY_SCALAR
+        if (stream) {
+            streamRow(reinterpret_cast<const std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(row),
+                      static_cast<std::size_t>(rowBytes));
+            streamed = true;
+        }
+#endif
+    }
+    if (streamed) {
+        hwy::FlushStream();
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
+#include <random>
 
 #include "imageproc/routines/Demosaic.h"
+#include "platform/primitives/LargePass.h"
 #include "tests/imageproc/routines/Mosaic.h"
 #include "tests/support/InstructionSets.h"
 
@@ -186,6 +189,64 @@ TEST(LinearDemosaic, UniformMosaicsStayUniform) {
     bayerToMono16(0, 4, 3, white.data(), 8, grey.data(), 8);
     EXPECT_EQ(rgb, std::vector<Word>(36, 65535));
     EXPECT_EQ(grey, std::vector<Word>(12, 61439));
+}
+
+// Images larger than the caches go past them while other such passes run: every byte is as it is alone, rows that
+// start anywhere in a line included, and nothing between the rows is touched.
+TEST(LinearDemosaic, WritesTheSameWhileOtherLargePassesRun) {
+    constexpr int kWidth = 2051, kHeight = 2049;
+    std::mt19937 engine(5);
+    std::vector<Byte> bytes(std::size_t{kWidth} * kHeight);
+    std::vector<Word> words(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<Byte>(engine());
+        words[i] = static_cast<Word>(engine() & 1023);
+    }
+    const std::vector<Word> table = randomTable(256, 255);
+    struct Case {
+        const char* name;
+        int sampleBytes, pixelBytes;
+        std::function<void(Byte*, int)> run;
+    };
+    const Case cases[] = {
+        {"BGR", 1, 3,
+         [&](Byte* out, int pitch) { linearBayerToBGR(1, kWidth, kHeight, bytes.data(), kWidth, out, pitch); }},
+        {"RGBx, fourth 0", 1, 4,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB(2, kWidth, kHeight, bytes.data(), kWidth, out, pitch, 4, FourthChannel::Zero);
+         }},
+        {"RGB through tables", 1, 3,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB_gain(3, table.data(), table.data(), table.data(), kWidth, kHeight, bytes.data(), kWidth,
+                                   out, pitch, 3, table.size());
+         }},
+        {"grey", 1, 1,
+         [&](Byte* out, int pitch) { bayerToMono8(0, kWidth, kHeight, bytes.data(), kWidth, out, pitch); }},
+        {"RGB of 16 bits", 2, 6,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB16(1, kWidth, kHeight, words.data(), 2 * kWidth, reinterpret_cast<Word*>(out), pitch, 3);
+         }},
+    };
+    test::forEachInstructionSet([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The image starts one sample into the buffer, with a gap of seven samples between rows, which must keep
+            // its bytes.
+            const int start = c.sampleBytes, gap = 7 * c.sampleBytes, pitch = c.pixelBytes * kWidth + gap;
+            std::vector<Byte> alone(static_cast<std::size_t>(start + pitch * kHeight), 0xA5);
+            std::vector<Byte> crowded = alone;
+            c.run(alone.data() + start, pitch);
+            {
+                const prim::LargePass other;
+                c.run(crowded.data() + start, pitch);
+            }
+            ASSERT_TRUE(alone == crowded);
+            for (int y = 0; y < kHeight; ++y) {
+                const auto from = crowded.begin() + start + pitch * y + pitch - gap;
+                ASSERT_EQ(std::count(from, from + gap, 0xA5), gap) << "row " << y;
+            }
+        }
+    });
 }
 
 }  // namespace
