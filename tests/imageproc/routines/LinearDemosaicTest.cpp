@@ -192,7 +192,7 @@ TEST(LinearDemosaic, UniformMosaicsStayUniform) {
 }
 
 // Images larger than the caches go past them while other such passes run: every byte is as it is alone, rows that
-// start anywhere in a line included, and nothing between the rows is touched.
+// do not start on a vector's boundary included, and nothing between the rows is touched.
 TEST(LinearDemosaic, WritesTheSameWhileOtherLargePassesRun) {
     constexpr int kWidth = 2051, kHeight = 2049;
     std::mt19937 engine(5);
@@ -202,7 +202,7 @@ TEST(LinearDemosaic, WritesTheSameWhileOtherLargePassesRun) {
         bytes[i] = static_cast<Byte>(engine());
         words[i] = static_cast<Word>(engine() & 1023);
     }
-    const std::vector<Word> table = randomTable(256, 255);
+    const std::vector<Word> table = randomTable(256, 255), wordTable = randomTable(1024, 1023);
     struct Case {
         const char* name;
         int sampleBytes, pixelBytes;
@@ -215,6 +215,16 @@ TEST(LinearDemosaic, WritesTheSameWhileOtherLargePassesRun) {
          [&](Byte* out, int pitch) {
              linearBayerToRGB(2, kWidth, kHeight, bytes.data(), kWidth, out, pitch, 4, FourthChannel::Zero);
          }},
+        // Worked out where it lies, as it reads the fourth byte back.
+        {"RGBx, fourth kept", 1, 4,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB(3, kWidth, kHeight, bytes.data(), kWidth, out, pitch, 4, FourthChannel::Kept);
+         }},
+        {"RGBx through tables, fourth 0", 1, 4,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB_gain(0, table.data(), table.data(), table.data(), kWidth, kHeight, bytes.data(), kWidth,
+                                   out, pitch, 4, table.size(), FourthChannel::Zero);
+         }},
         {"RGB through tables", 1, 3,
          [&](Byte* out, int pitch) {
              linearBayerToRGB_gain(3, table.data(), table.data(), table.data(), kWidth, kHeight, bytes.data(), kWidth,
@@ -225,6 +235,15 @@ TEST(LinearDemosaic, WritesTheSameWhileOtherLargePassesRun) {
         {"RGB of 16 bits", 2, 6,
          [&](Byte* out, int pitch) {
              linearBayerToRGB16(1, kWidth, kHeight, words.data(), 2 * kWidth, reinterpret_cast<Word*>(out), pitch, 3);
+         }},
+        {"RGB of 16 bits through tables", 2, 6,
+         [&](Byte* out, int pitch) {
+             linearBayerToRGB16_gain(2, wordTable.data(), wordTable.data(), wordTable.data(), kWidth, kHeight,
+                                     words.data(), 2 * kWidth, reinterpret_cast<Word*>(out), pitch, 3, 1000);
+         }},
+        {"grey of 16 bits", 2, 2,
+         [&](Byte* out, int pitch) {
+             bayerToMono16(3, kWidth, kHeight, words.data(), 2 * kWidth, reinterpret_cast<Word*>(out), pitch);
          }},
     };
     test::forEachInstructionSet([&] {

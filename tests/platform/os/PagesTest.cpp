@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/os/Pages.h"
 
@@ -9,6 +13,17 @@ namespace ox::os {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// The pages this process maps, read without allocating, so that nothing but the blocks moves it.
+std::size_t mappedPages() {
+    char text[64] = {};
+    const int file = ::open("/proc/self/statm", O_RDONLY);
+    const ssize_t length = file < 0 ? -1 : ::read(file, text, sizeof text - 1);
+    if (file >= 0) {
+        ::close(file);
+    }
+    return length > 0 ? std::strtoull(text, nullptr, 10) : 0;
+}
 
 TEST(Pages, AreZeroedAndWritableOverTheirWholeSize) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{4095}, std::size_t{4097}, kLargePage - 1, kLargePage,
@@ -29,6 +44,21 @@ TEST(Pages, AreZeroedAndWritableOverTheirWholeSize) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargePage, 0U);
         }
         unmapPages(const_cast<std::uint8_t*>(block), size);
+    }
+}
+
+TEST(Pages, HoldNoMoreThanTheBlockAndLeaveNothingOnRelease) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t size : {kLargePage, kLargePage + 1, 3 * kLargePage + 5}) {
+        SCOPED_TRACE(size);
+        const std::size_t before = mappedPages();
+        void* const block = mapPages(size);
+        const std::size_t held = mappedPages() - before;
+        unmapPages(block, size);
+        const std::size_t after = mappedPages();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(held, (size + page - 1) / page);
+        EXPECT_EQ(after, before);
     }
 }
 
