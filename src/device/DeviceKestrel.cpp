@@ -95,7 +95,8 @@ DeviceKestrel::DeviceKestrel(CCompAccess parentList, const std::string& product,
         const ImportedList imported(CCompAccess().compCreate116(GetFeaturesFilePath({}), CCompAccess::kImportFlags, 0));
         const CCompAccess features = imported.get().findChild(KestrelFamilyName());
         if (features.compIsValid()) {
-            applyFeatures(features);
+            // A switch that cannot be read refuses the whole file, before any other has changed the camera.
+            applyFeatures(readFeatures(features));
         }
     }
     GetLogWriter()->writeImportantInformation("%s: Device %s(is running with kernel driver %s).\n",
@@ -106,52 +107,70 @@ DeviceKestrel::DeviceKestrel(CCompAccess parentList, const std::string& product,
 
 DeviceKestrel::~DeviceKestrel() = default;
 
-void DeviceKestrel::applyFeatures(CCompAccess features) {
+DeviceKestrel::FeatureSwitches DeviceKestrel::readFeatures(CCompAccess features) {
+    FeatureSwitches switches;
+    switches.setSerialAndType = isSet(features, "RegisterSetSerialAndTypeFunction");
+    switches.writeEeprom = isSet(features, "RegisterWriteEEPROMFunction");
+    if (const CCompAccess fileName = features.findChild("RegisterCustomFPGAFileNameProperty"); fileName.compIsValid()) {
+        switches.customFpgaFileName = fileName.propReadS();
+    }
+    switches.showConfigureFunctions = isSet(features, "DisplayDeviceConfigureFunctions");
+    if (const CCompAccess initMode = features.findChild("InitMode"); initMode.compIsValid()) {
+        TranslationDict& dictionary = switches.initMode.emplace();
+        if (initMode.propTranslationDictSize() > 0) {
+            initMode.propGetTranslationDict(dictionary);
+        }
+    }
+    switches.clearUserData = isSet(features, "ClearUserData");
+    switches.showAllowUnrecommendedFeatures = isSet(features, "ShowAllowUnrecommendedFeaturesProperty");
+    switches.productionTestFeatures = isSet(features, "CreateProductionTestRelatedFeatures");
+    FillI2CAddressSet(features, "I2CUnblockedReadAddresses", switches.i2cUnblockedReadAddresses);
+    FillI2CAddressSet(features, "I2CUnblockedWriteAddresses", switches.i2cUnblockedWriteAddresses);
+    return switches;
+}
+
+void DeviceKestrel::applyFeatures(FeatureSwitches switches) {
     const ListBuilder list(GetDeviceListHandle());
-    if (isSet(features, "RegisterSetSerialAndTypeFunction")) {
+    if (switches.setSerialAndType) {
         list.addMethod(KestrelEntry::SetSerialAndType, "SetSerialAndType@isss", {&UpdateSerialAndTypeHandler, this},
                        CompFlag::Read);
     }
-    if (isSet(features, "RegisterWriteEEPROMFunction")) {
+    if (switches.writeEeprom) {
         list.addMethod(KestrelEntry::WriteEEPROM, "WriteEEPROM@iiiss", {&DoWriteEEPROM, this}, CompFlag::Read);
     }
-    if (const CCompAccess fileName = features.findChild("RegisterCustomFPGAFileNameProperty"); fileName.compIsValid()) {
+    if (switches.customFpgaFileName) {
         list.addString(KestrelEntry::CustomFPGAFileName, "CustomFPGAFileName", CompFlag::ReadWrite)
-            .value(fileName.propReadS())
+            .value(*switches.customFpgaFileName)
             .doc(
                 "This feature will allow to select a custom FPGA file to download onto the camera. Use this feature "
                 "with extrem care. Inappropriate files may damage the device. This property will become read-only "
                 "once the device has been initialised")
             .level(Level::Expert);
     }
-    if (isSet(features, "DisplayDeviceConfigureFunctions")) {
+    if (switches.showConfigureFunctions) {
         for (const EntryIndex entry :
              {EntryIndex(KestrelEntry::SetDeviceID), EntryIndex(KestrelEntry::UpdateFirmware),
               EntryIndex(KestrelEntry::VerifyFirmware), EntryIndex(DeviceEntry::HWUpdateResult)}) {
             list.child(entry).compModifyFlags(false, CompFlag::Hidden);
         }
     }
-    if (const CCompAccess initMode = features.findChild("InitMode"); initMode.compIsValid()) {
+    if (switches.initMode) {
         const IntBuilder property = list.addInt(KestrelEntry::InitMode, "InitMode", CompFlag::ReadWrite);
-        if (initMode.propTranslationDictSize() > 0) {
-            TranslationDict dictionary;
-            initMode.propGetTranslationDict(dictionary);
-            for (const auto& [name, value] : dictionary) {
-                property.propAddTranslationEntry(name, value);
-            }
+        for (const auto& [name, value] : *switches.initMode) {
+            property.propAddTranslationEntry(name, value);
         }
     }
-    if (isSet(features, "ClearUserData")) {
+    if (switches.clearUserData) {
         ClearUserData();
     }
-    if (isSet(features, "ShowAllowUnrecommendedFeaturesProperty")) {
+    if (switches.showAllowUnrecommendedFeatures) {
         list.child(DeviceEntry::AllowUnrecommendedFeatures).compModifyFlags(false, CompFlag::Hidden);
     }
-    if (isSet(features, "CreateProductionTestRelatedFeatures")) {
+    if (switches.productionTestFeatures) {
         m_productionTestFeatures = true;
     }
-    FillI2CAddressSet(features, "I2CUnblockedReadAddresses", m_i2cUnblockedReadAddresses);
-    FillI2CAddressSet(features, "I2CUnblockedWriteAddresses", m_i2cUnblockedWriteAddresses);
+    m_i2cUnblockedReadAddresses.merge(switches.i2cUnblockedReadAddresses);
+    m_i2cUnblockedWriteAddresses.merge(switches.i2cUnblockedWriteAddresses);
 }
 
 void DeviceKestrel::FillI2CAddressSet(CCompAccess features, const std::string& name, std::set<int>& addresses) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,7 +86,21 @@ public:
     void GetSensorCalibrationData(int pixelClock_kHz, std::vector<int>& values);
 
 private:
-    void applyFeatures(CCompAccess features);
+    // The switches of the feature file, all read before any of them takes effect.
+    struct FeatureSwitches {
+        bool setSerialAndType = false;
+        bool writeEeprom = false;
+        std::optional<std::string> customFpgaFileName;
+        bool showConfigureFunctions = false;
+        std::optional<TranslationDict> initMode;
+        bool clearUserData = false;
+        bool showAllowUnrecommendedFeatures = false;
+        bool productionTestFeatures = false;
+        std::set<int> i2cUnblockedReadAddresses;
+        std::set<int> i2cUnblockedWriteAddresses;
+    };
+    static FeatureSwitches readFeatures(CCompAccess features);
+    void applyFeatures(FeatureSwitches switches);
     static void FillI2CAddressSet(CCompAccess features, const std::string& name, std::set<int>& addresses);
     std::uint32_t driverKind() const;
 
