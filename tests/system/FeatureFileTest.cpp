@@ -79,5 +79,46 @@ TEST_F(FeatureFileTest, AFileThatCannotBeReadErasesNoUserData) {
     EXPECT_FALSE(device("KS000301").find("UserData/Entries/Entry0"));
 }
 
+// A bit file of the user's that cannot be read is passed over for the module's own; one that is cut short stops
+// the camera from being opened with it.
+TEST_F(FeatureFileTest, ACustomBitFileIsUsedOnlyWhenWhole) {
+    writeFeatures(
+        featuresOf(R"(<Property name="RegisterCustomFPGAFileNameProperty" type="string"><Value></Value></Property>)"));
+    ox::sim::Camera& camera = plug({.type = 0x40BC, .serial = "KS000302"});
+    ASSERT_EQ(enumerate(), 1);
+    const std::filesystem::path folder = ox::test::testHome() / "bitfiles";
+    std::filesystem::create_directories(folder / "folder.bit");
+    const std::vector<std::uint8_t> whole = ox::sim::makeBitFile(200);
+    const auto write = [&](const char* name, std::size_t size) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(size));
+    };
+    write("empty.bit", 0);
+    write("cut.bit", whole.size() - 50);
+    write("whole.bit", whole.size());
+    const struct {
+        const char* name;
+        bool opens;
+        bool sentAsBitstream;  // else the module's own configuration was sent
+    } cases[] = {
+        {"folder.bit", true, false}, {"empty.bit", true, false}, {"missing.bit", true, false},
+        {"cut.bit", false, false},   {"whole.bit", true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_EQ(at(device("KS000302"), "CustomFPGAFileName").writeTexts({(folder / each.name).string()}), 0);
+        std::uint32_t handle = ox::kInvalidHandle;
+        const int result = module().init(device("KS000302").handle(), &handle);
+        if (!each.opens) {
+            EXPECT_NE(result, 0);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(at(Component(handle), "Info/State").valueText(), "Present");
+        EXPECT_EQ(camera.fpgaBitstream().size() == 200, each.sentAsBitstream) << camera.fpgaBitstream().size();
+        EXPECT_EQ(module().close(handle), 0);
+    }
+}
+
 }  // namespace
 }  // namespace oxsphere::test
