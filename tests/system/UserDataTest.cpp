@@ -2,6 +2,7 @@
 // module, and read again when the camera comes back.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,14 +44,19 @@ protected:
 
     // Unplugs the camera, changes its block as a programmer would and plugs it in again.
     void comeBackWith(const Change& change) {
+        comeBack([&] {
+            std::vector<std::uint8_t> bytes = change.bytes;
+            if (bytes.empty()) {
+                bytes = camera->eeprom(kUserArea + change.offset, 1);
+                bytes[0] ^= 0x40;
+            }
+            camera->writeEeprom(kUserArea + change.offset, bytes);
+        });
+    }
+    void comeBack(const std::function<void()>& meanwhile = [] {}) {
         camera->unplug();
         ox::sim::settle();
-        std::vector<std::uint8_t> bytes = change.bytes;
-        if (bytes.empty()) {
-            bytes = camera->eeprom(kUserArea + change.offset, 1);
-            bytes[0] ^= 0x40;
-        }
-        camera->writeEeprom(kUserArea + change.offset, bytes);
+        meanwhile();
         camera->plug();
         ox::sim::settle();
         ASSERT_EQ(at(device("KS000901"), "State").valueText(), "Present");
@@ -89,6 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The older format: magic, size 4, and a sum of 0 that the record "abc" does not give.
         Change{"OlderFormatWithAWrongSum", 0, {0x42, 0x42, 0x32, 0xC2, 0x04, 0x00, 0x00, 0x00, 3, 'a', 'b', 'c'}}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+TEST_F(StoredUserData, AWriteThatFailsPartWayIsReportedAndCostsNoEntry) {
+    // A name long enough that the camera holds a block of which only the start is new.
+    const std::string name(200, 'n');
+    ASSERT_EQ(at(userData, "Entries/Entry0/Name").writeTexts({name}), 0);
+    // The block goes out in pieces that never cross a 32-byte page: 8 bytes up to the page, then whole pages. The
+    // third fails.
+    camera->inject(
+        {.kind = ox::sim::FaultKind::Fail, .only = ox::sim::isI2cWrite(ox::sim::kEepromAddress), .after = 2});
+    EXPECT_EQ(call(at(userData, "WriteUserDataToHardware@i")), -2122);
+    EXPECT_EQ(at(device("KS000901"), "HWUpdateResult").readInt(), 10);
+    camera->clearFaults();
+    comeBack();
+    EXPECT_EQ(entryNames(), std::vector<std::string>{name});
+    // Written again, it is what the camera gives back.
+    ASSERT_EQ(call(at(userData, "WriteUserDataToHardware@i")), 0);
+    EXPECT_EQ(at(device("KS000901"), "HWUpdateResult").readInt(), 11);
+    ASSERT_EQ(at(userData, "Entries/Entry0/Name").writeTexts({"not stored"}), 0);
+    comeBack();
+    EXPECT_EQ(entryNames(), std::vector<std::string>{name});
+}
 
 TEST_F(StoredUserData, ABlockThatPassesItsCheckIsTaken) {
     // The older format with the record "abc", whose sum is 0x61 + 0x62 + 0x63 + 3 = 0x0129.
