@@ -132,7 +132,9 @@ public:
     int WriteUserDataToHardware();
     void UpdateMemoryConsumed();
     void RemoveUserDataList();
-    void InterpretUserData(const std::uint8_t* image, std::uint32_t size, std::vector<UserDataEntry>& records) const;
+    // False, with no records, for an image that fails its own check: its checksum, or a header that announces more
+    // than the image holds. An erased or unknown image is no such failure: it holds no records.
+    bool InterpretUserData(const std::uint8_t* image, std::uint32_t size, std::vector<UserDataEntry>& records) const;
     static std::uint16_t UserDataChecksum16(const std::uint8_t* bytes, std::uint32_t count);
 
     // The property callbacks.

@@ -402,9 +402,14 @@ void DeviceBase::RefreshUserData(const std::uint8_t* image, std::uint32_t size) 
             ReconnectBehaviour::KeepCachedData) {
         return;
     }
-    const CCompParamGuard suspended(m_entriesList, true);
     std::vector<UserDataEntry> records;
-    InterpretUserData(image, size, records);
+    if (!InterpretUserData(image, size, records)) {
+        // The camera's copy is damaged; the entries here are the only good copy left, and can mend it.
+        m_logWriter->writeWarning("%s: WARNING!!! The device's user data is damaged, the entries are kept.\n",
+                                  "ox::DeviceBase::RefreshUserData");
+        return;
+    }
+    const CCompParamGuard suspended(m_entriesList, true);
     std::vector<CCompAccess> entries = m_entriesList.children();
     while (entries.size() > records.size()) {
         m_passwords.erase(entries.back().hObj());
@@ -458,12 +463,12 @@ std::uint16_t DeviceBase::UserDataChecksum16(const std::uint8_t* bytes, std::uin
     return userDataChecksum16(std::span(bytes, count));
 }
 
-void DeviceBase::InterpretUserData(const std::uint8_t* image, std::uint32_t size,
+bool DeviceBase::InterpretUserData(const std::uint8_t* image, std::uint32_t size,
                                    std::vector<UserDataEntry>& records) const {
     constexpr const char* kOrigin = "ox::DeviceBase::InterpretUserData";
     records.clear();
     if (image == nullptr) {
-        return;
+        return true;
     }
     UserDataParse parsed = parseUserDataImage(std::span(image, size));
     if (size >= 4) {
@@ -478,28 +483,30 @@ void DeviceBase::InterpretUserData(const std::uint8_t* image, std::uint32_t size
         case UserDataParse::Outcome::BadChecksum:
             m_logWriter->writeError("%s: ERROR!!! Userdata wrong Checksumm=%d\n", kOrigin,
                                     static_cast<int>(parsed.storedChecksum));
-            break;
+            return false;
         case UserDataParse::Outcome::BadCrc:
             m_logWriter->writeError("%s: Userdata(Ver. 2): ERROR!!! Checksum result: %d(should be:%d), errorCode: %d\n",
                                     kOrigin, static_cast<int>(parsed.storedChecksum),
                                     static_cast<int>(parsed.computedChecksum), parsed.crcError);
-            break;
+            return false;
         case UserDataParse::Outcome::TooShort:
             if (parsed.version != 0) {
                 m_logWriter->writeError("%s: ERROR!!! User data header announces %d bytes, the image holds %d.\n",
                                         kOrigin, static_cast<int>(parsed.payloadSize), static_cast<int>(size));
+                return false;
             }
-            break;
+            return true;
         case UserDataParse::Outcome::Records:
             if (parsed.truncated) {
                 m_logWriter->writeWarning("%s: WARNING!!! A record reaches beyond the user data, %d records kept.\n",
                                           kOrigin, static_cast<int>(parsed.records.size()));
             }
             records = std::move(parsed.records);
-            break;
+            return true;
         case UserDataParse::Outcome::NoMagic:
-            break;
+            return true;
     }
+    return true;
 }
 
 // Callbacks

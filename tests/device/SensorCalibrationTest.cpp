@@ -137,6 +137,8 @@ TEST_F(SensorCalibrationTest, IgnoresBlocksOfAnotherVersionOrClock) {
     open({{"!SCD", asText(newer), 1}});
     device->CreateCalibrationParameterLists(std::string("list=20000 list=40000 ") + kCcdParameters);
     EXPECT_EQ(map(20000), (std::vector<int>{0, 0}));
+    // A newer driver may still read it.
+    EXPECT_EQ(stored(), newer);
 
     device.reset();
     open({{"!SCD", asText(kTwoClocks), 1}});
