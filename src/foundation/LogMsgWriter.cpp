@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -239,8 +240,10 @@ void LogMsgWriter::processDebugData(const char* name, const char* debugFileName)
     const std::string fileName = debugFileName != nullptr ? debugFileName : "";
     // Without a Logs folder there is no flags file, wherever else one of that name may be.
     const std::string path = logs.empty() ? fileName : logs + "/" + fileName;
-    const ::CFilePtr file(logs.empty() ? "" : path.c_str(), "r");
-    if (file == nullptr) {
+    // Read whole first: a folder of that name, or a read that fails part way, is no flags file, and must not
+    // silence the writer or empty the log-file list.
+    const std::optional<std::string> content = logs.empty() ? std::nullopt : os::readFile(path);
+    if (!content) {
         writeWarning("%s: WARNING!!! Debug file %s not found.\n", "LogMsgWriter::processDebugData", path.c_str());
         return;
     }
@@ -248,7 +251,7 @@ void LogMsgWriter::processDebugData(const char* name, const char* debugFileName)
     if (!parser.create()) {
         return;
     }
-    parser.parseFile(file.get(), [&] {
+    parser.parseText(*content, [&] {
         if (const int code = parser.getErrorCode(); code != 0) {
             writeAlways("%s: ERROR!!! XML error: %d(%s).\n", "LogMsgWriter::processDebugData", code,
                         CDebugFileParser::getErrorString(code));
