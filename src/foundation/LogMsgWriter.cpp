@@ -410,19 +410,18 @@ void LogMsgWriter::writeLogFileList(const std::string& logsDirectory, std::vecto
     const std::string path = logsDirectory + "/" + kLogFileListName;
     const CScopedLock output(*m_impl->outputLock);
     os::createFolders(logsDirectory);
-    const ::CFilePtr list(path.c_str(), "wt");
-    if (list == nullptr) {
-        return;
-    }
-    std::fputs("<logfiles>\n", list.get());
+    std::string list = "<logfiles>\n";
     sortUnique(fileNames);
     for (const std::string& name : fileNames) {
         if (onlyExistingFiles && !fileExists(name)) {
             continue;
         }
-        std::fprintf(list.get(), "  <logfile name=\"%s\" />\n", listedName(name).c_str());
+        list += "  <logfile name=\"" + listedName(name) + "\" />\n";
     }
-    std::fputs("</logfiles>", list.get());
+    list += "</logfiles>";
+    // Put in place whole: a list that cannot be written keeps the one before, as a list that cannot be created
+    // is not written, silently.
+    os::replaceFile(path, list);
 }
 
 void LogMsgWriter::logCurrentConfiguration() {
