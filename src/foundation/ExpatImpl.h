@@ -4,7 +4,10 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "platform/os/DebugOutput.h"
 
@@ -86,6 +89,26 @@ public:
     }
     void parseFile(std::FILE* file) {
         parseFile(file, [] {});
+    }
+
+    // Parses a text that was read whole, in the blocks and with the final call that parseFile would make of a
+    // file holding it.
+    template <class AfterBlock>
+    void parseText(std::string_view text, AfterBlock afterBlock) {
+        for (bool parsed = true; parsed;) {
+            void* buffer = getBuffer(kBlockSize);
+            if (buffer == nullptr) {
+                break;
+            }
+            const size_t length = std::min(text.size(), size_t{kBlockSize});
+            std::memcpy(buffer, text.data(), length);
+            text.remove_prefix(length);
+            parsed = parseBuffer(static_cast<int>(length), length == 0);
+            afterBlock();
+            if (length < size_t{kBlockSize}) {
+                break;  // where fread would have met the end of the file
+            }
+        }
     }
 
     static void startElementCallback(void* user, const XML_Char* name, const XML_Char** attributes) {

@@ -4,6 +4,7 @@
 //     if (file == nullptr) { ... }
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 class CFilePtr {
@@ -21,6 +22,9 @@ public:
     bool operator==(const FILE* value) const { return m_file == value; }
 
 protected:
+    // Holds no file until the derived class opens one.
+    explicit CFilePtr(std::nullptr_t) : m_file(nullptr) {}
+
     FILE* m_file;
 };
 

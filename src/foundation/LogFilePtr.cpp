@@ -1,9 +1,11 @@
 #include "foundation/LogFilePtr.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/Semaphore.h"
 #include "foundation/StringHelpers.h"
+#include "platform/os/Files.h"
 
 namespace {
 
@@ -22,23 +24,32 @@ std::unique_ptr<ox::CSemaphore> userSemaphore(const char* fileName) {
 
 LogFilePtr::LogFilePtr(const char* fileName, const char* mode, const char* stylesheet, bool isXml,
                        const char* initialContent)
-    : CFilePtr(fileName, mode), m_isXml(isXml) {
-    open(fileName, initialContent, stylesheet);
+    : CFilePtr(nullptr), m_isXml(isXml) {
+    const bool rewrite = initialContent != nullptr && std::strcmp(mode, "w") == 0;
+    if (!rewrite) {
+        m_file = std::fopen(fileName, mode);
+    }
+    open(fileName, initialContent, stylesheet, rewrite);
 }
 
-void LogFilePtr::open(const char* fileName, const char* initialContent, const char* stylesheet) {
+void LogFilePtr::open(const char* fileName, const char* initialContent, const char* stylesheet, bool rewrite) {
     m_users = userSemaphore(fileName);
     int32_t previous = 0;
     m_users->wait(0);
     m_users->release(1, &previous);
     m_users->wait(0);
+    const std::string header = previous == kCountOfOneUser && m_isXml ? xmlHeader(fileName, stylesheet) : "";
+    if (rewrite) {
+        // The earlier entries stay in the file until their new copy is whole.
+        if (ox::os::replaceFile(fileName, header + initialContent)) {
+            m_file = std::fopen(fileName, "a");
+        }
+        return;
+    }
     if (m_file == nullptr) {
         return;
     }
-    if (previous == kCountOfOneUser && m_isXml) {
-        const std::string header = xmlHeader(fileName, stylesheet);
-        std::fputs(header.c_str(), m_file);
-    }
+    std::fputs(header.c_str(), m_file);
     if (initialContent != nullptr) {
         std::fputs(initialContent, m_file);
     }

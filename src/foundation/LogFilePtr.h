@@ -17,7 +17,9 @@ class LogFilePtr : public CFilePtr {
 public:
     static constexpr const char* kXmlFooter = "</oxSPHERE_captureLogFile>";
 
-    // Opens the file with the mode as fopen does; null initial content writes none.
+    // Opens the file with the mode as fopen does; null initial content writes none. Mode "w" with initial
+    // content rewrites the file aside and puts it in place whole, so that a rewrite that fails part way
+    // leaves the file as it was and this one holds none.
     LogFilePtr(const char* fileName, const char* mode, const char* stylesheet, bool isXml, const char* initialContent);
     LogFilePtr(const LogFilePtr&) = delete;
     LogFilePtr& operator=(const LogFilePtr&) = delete;
@@ -33,7 +35,7 @@ public:
     static std::string semaphoreName(const char* fileName);
 
 private:
-    void open(const char* fileName, const char* initialContent, const char* stylesheet);
+    void open(const char* fileName, const char* initialContent, const char* stylesheet, bool rewrite);
 
     std::unique_ptr<ox::CSemaphore> m_users;
     bool m_isXml;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -239,8 +240,10 @@ void LogMsgWriter::processDebugData(const char* name, const char* debugFileName)
     const std::string fileName = debugFileName != nullptr ? debugFileName : "";
     // Without a Logs folder there is no flags file, wherever else one of that name may be.
     const std::string path = logs.empty() ? fileName : logs + "/" + fileName;
-    const ::CFilePtr file(logs.empty() ? "" : path.c_str(), "r");
-    if (file == nullptr) {
+    // Read whole first: a folder of that name, or a read that fails part way, is no flags file, and must not
+    // silence the writer or empty the log-file list.
+    const std::optional<std::string> content = logs.empty() ? std::nullopt : os::readFile(path);
+    if (!content) {
         writeWarning("%s: WARNING!!! Debug file %s not found.\n", "LogMsgWriter::processDebugData", path.c_str());
         return;
     }
@@ -248,7 +251,7 @@ void LogMsgWriter::processDebugData(const char* name, const char* debugFileName)
     if (!parser.create()) {
         return;
     }
-    parser.parseFile(file.get(), [&] {
+    parser.parseText(*content, [&] {
         if (const int code = parser.getErrorCode(); code != 0) {
             writeAlways("%s: ERROR!!! XML error: %d(%s).\n", "LogMsgWriter::processDebugData", code,
                         CDebugFileParser::getErrorString(code));
@@ -407,19 +410,18 @@ void LogMsgWriter::writeLogFileList(const std::string& logsDirectory, std::vecto
     const std::string path = logsDirectory + "/" + kLogFileListName;
     const CScopedLock output(*m_impl->outputLock);
     os::createFolders(logsDirectory);
-    const ::CFilePtr list(path.c_str(), "wt");
-    if (list == nullptr) {
-        return;
-    }
-    std::fputs("<logfiles>\n", list.get());
+    std::string list = "<logfiles>\n";
     sortUnique(fileNames);
     for (const std::string& name : fileNames) {
         if (onlyExistingFiles && !fileExists(name)) {
             continue;
         }
-        std::fprintf(list.get(), "  <logfile name=\"%s\" />\n", listedName(name).c_str());
+        list += "  <logfile name=\"" + listedName(name) + "\" />\n";
     }
-    std::fputs("</logfiles>", list.get());
+    list += "</logfiles>";
+    // Put in place whole: a list that cannot be written keeps the one before, as a list that cannot be created
+    // is not written, silently.
+    os::replaceFile(path, list);
 }
 
 void LogMsgWriter::logCurrentConfiguration() {

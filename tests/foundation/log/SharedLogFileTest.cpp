@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -111,6 +114,60 @@ TEST_F(SharedLogFile, TheFirstWriterOfAllListsTheExistingOwnFormatFilesOfTheFlag
                                                                                                                  : 1;
     });
     EXPECT_EQ(child.wait(), 0);
+}
+
+// A rewrite that runs out of room part way, as on a full disk, must leave the earlier entries where they were.
+TEST_F(SharedLogFile, AReopenedLogThatCannotBeRewrittenWholeKeepsItsEntriesAndStopsFileOutput) {
+    for (const std::string format : {"xml", "text"}) {
+        SCOPED_TRACE(format);
+        const std::string writerName = unique("reopened-" + format);
+        const std::string flags = writeFlags(
+            writerElement(writerName, "flags=\"11\" outputmask=\"100\" outputfile=\"STDLOGDIR/" + writerName +
+                                          "\" fileFormat=\"" + format + "\" clearFile=\"0\" stylesheet=\"none\""));
+        {
+            LogMsgWriter writer(writerName.c_str(), flags.c_str());
+            for (int i = 0; i < 20; ++i) {
+                writer.writeInformation("%s: earlier entry %d\n", "test", i);
+            }
+        }
+        const std::string path = logs() + "/" + writerName + (format == "text" ? ".txt" : ".xml");
+        const std::string before = read(path);
+        ASSERT_EQ(count(before, "test: earlier entry"), 20u);
+        ChildProcess child([&](ChildProcess&) {
+            std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+            const rlimit limit{before.size() / 2, before.size() / 2};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 2;
+            }
+            const LogMsgWriter writer(writerName.c_str(), flags.c_str());
+            return (writer.getOutputs() & LogMsgWriter::outFile) == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(child.wait(), 0) << "the failed rewrite went unreported";
+        EXPECT_EQ(read(path), before);
+    }
+}
+
+TEST_F(SharedLogFile, ARewriteOfTheListThatFailsPartWayKeepsTheOldList) {
+    const std::string folder = testHome().string() + "/" + unique("list");
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("camera-" + std::to_string(i) + ".oxlog");
+    }
+    LogMsgWriter("lister", "missing.oxd").writeLogFileList(folder, names, false);
+    const std::string before = read(folder + "/files.oxloglist");
+    ASSERT_EQ(count(before, "<logfile name="), 100u);
+    ChildProcess child([&](ChildProcess&) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() / 2, before.size() / 2};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 2;
+        }
+        names.push_back("camera-new.oxlog");
+        LogMsgWriter("lister", "missing.oxd").writeLogFileList(folder, names, false);
+        return 0;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(read(folder + "/files.oxloglist"), before);
 }
 
 }  // namespace
