@@ -10,6 +10,8 @@
 class CFilePtr {
 public:
     CFilePtr(const char* name, const char* mode) : m_file(std::fopen(name, mode)) {}
+    // Holds no file, as a failed open does, until a derived class opens one.
+    explicit CFilePtr(std::nullptr_t) : m_file(nullptr) {}
     CFilePtr(const CFilePtr&) = delete;
     CFilePtr& operator=(const CFilePtr&) = delete;
     virtual ~CFilePtr() {
@@ -22,9 +24,6 @@ public:
     bool operator==(const FILE* value) const { return m_file == value; }
 
 protected:
-    // Holds no file until the derived class opens one.
-    explicit CFilePtr(std::nullptr_t) : m_file(nullptr) {}
-
     FILE* m_file;
 };
 

@@ -364,6 +364,11 @@ void LogMsgWriter::reopenSharedLogFile(std::FILE* existing, const char* styleshe
     while (std::fgets(line, sizeof line, existing) != nullptr) {
         content += line;
     }
+    if (std::ferror(existing) != 0) {
+        // A rewrite would drop what could not be read: the file stays as it is, and file output stops.
+        m_impl->replaceLogFile(std::make_unique<::CFilePtr>(nullptr));
+        return;
+    }
     const bool isXml = fileFormat == ffXml;
     if (isXml) {
         removeAll(content, LogFilePtr::xmlHeader(name, stylesheet));
