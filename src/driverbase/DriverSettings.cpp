@@ -170,8 +170,16 @@ int CDriver::LoadSettings(const std::string& name, std::uint32_t flags, std::uin
 
         m_log->writeDebug("%s: Trying to load settings from %s(%d/%d)\n", kOrigin, name.c_str(), flags, scope);
         SettingHierarchy hierarchy;
-        SettingHierarchyProcessor(m_log).query(name, hierarchy, flags, scope);
+        SettingHierarchyProcessor processor(m_log);
+        processor.query(name, hierarchy, flags, scope);
         if (hierarchy.size() > 1) {
+            // The settings there are deleted only for a hierarchy that can be rebuilt whole; one that
+            // cannot is taken as one that cannot be read.
+            if (const std::string defect = settings::defectOf(hierarchy, processor.repeatedNames()); !defect.empty()) {
+                m_log->writeError("%s: ERROR!!! The setting hierarchy of %s cannot be rebuilt: %s.\n", kOrigin,
+                                  name.c_str(), defect.c_str());
+                throw ECantAccessData(name);
+            }
             m_log->writeDebug("%s: Trying to recreate setting hierarchy from %s(%d/%d)\n", kOrigin, name.c_str(), flags,
                               scope);
             if (m_lists.settings.compGetParam12() > 1) {

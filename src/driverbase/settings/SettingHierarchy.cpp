@@ -96,6 +96,36 @@ std::string settingNameOf(const std::string& keyName) {
     return result;
 }
 
+std::string defectOf(const SettingHierarchy& hierarchy, const std::vector<std::string>& repeated) {
+    if (hierarchy.contains({})) {
+        return "a setting without a name";
+    }
+    if (!repeated.empty()) {
+        return repeated.front() + " is named more than once";
+    }
+    const auto root = hierarchy.find(kRootEntry);
+    if (root == hierarchy.end() || !root->second.empty()) {
+        return std::string(kRootEntry) + " is not at its top";
+    }
+    // Walked down from the root, so that a base that is missing or a loop is never followed.
+    std::set<std::string> reached{kRootEntry};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [name, base] : hierarchy) {
+            if (!reached.contains(name) && reached.contains(base)) {
+                reached.insert(name);
+                grown = true;
+            }
+        }
+    }
+    for (const auto& entry : hierarchy) {
+        if (!reached.contains(entry.first)) {
+            return entry.first + " is not derived from " + kRootEntry;
+        }
+    }
+    return {};
+}
+
 }  // namespace settings
 
 std::string SettingHierarchyProcessor::buildFileName(const std::string& name, const std::string& extension) {
@@ -128,8 +158,9 @@ void SettingHierarchyProcessor::writeEntry(std::string& text, const SettingHiera
 void SettingHierarchyProcessor::query(const std::string& name, SettingHierarchy& result, std::uint32_t flags,
                                       std::uint32_t scope) {
     result.clear();
+    m_repeated.clear();
     if (isNative(flags)) {
-        SettingHierarchyProcessorImpl::query(name, result, m_log, flags, scope);
+        SettingHierarchyProcessorImpl::query(name, result, m_log, flags, scope, m_repeated);
         return;
     }
     queryFile(name, result);
@@ -157,6 +188,7 @@ void SettingHierarchyProcessor::queryFile(const std::string& name, SettingHierar
         }
     }
     result = parser.result();
+    m_repeated = parser.repeated();
 }
 
 void SettingHierarchyProcessor::store(const std::string& name, const SettingHierarchy& hierarchy, std::uint32_t flags,

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ox {
 
@@ -33,6 +34,11 @@ inline constexpr std::uint32_t kVolatileStore = 0x4;
 std::string keyNameOf(const std::string& settingName);
 std::string settingNameOf(const std::string& keyName);
 
+// Why a hierarchy read back cannot be rebuilt as it stands, or nothing when it can: every name is given
+// and used once, and every setting derives from "Base" through settings of the hierarchy. `repeated`
+// are the names that the store held more than once.
+std::string defectOf(const SettingHierarchy& hierarchy, const std::vector<std::string>& repeated);
+
 }  // namespace settings
 
 class SettingHierarchyProcessor {
@@ -41,6 +47,8 @@ public:
 
     // Throws ECantAccessData when the store cannot be read.
     void query(const std::string& name, SettingHierarchy& result, std::uint32_t flags, std::uint32_t scope);
+    // The names that the last query met more than once; its hierarchy keeps each with its first parent.
+    const std::vector<std::string>& repeatedNames() const { return m_repeated; }
     // Writes what derives from "Base"; an empty hierarchy writes nothing. Throws ECantAccessData when the
     // hierarchy could not be stored; a file that holds no list to put it in is left alone.
     void store(const std::string& name, const SettingHierarchy& hierarchy, std::uint32_t flags, std::uint32_t scope);
@@ -60,6 +68,7 @@ private:
     void storeFile(const std::string& name, const SettingHierarchy& hierarchy);
 
     LogMsgWriter* m_log;
+    std::vector<std::string> m_repeated;
 };
 
 }  // namespace ox

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
+#include "driverbase/settings/SettingHierarchy.h"
 #include "foundation/PropertyErrors.h"
 #include "platform/os/Registry.h"
 #include "platform/properties/PropHandling.h"
@@ -103,6 +105,44 @@ TEST_P(Settings, SavingOnlyTheBaseSettingStoresTheValues) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, Settings,
                          ::testing::Values(Store{"Xml", StorageFlag::XmlFile}, Store{"Native", StorageFlag::Native}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Keys added by hand below the stored hierarchy of the setting "A" based on "Base": one that names no setting,
+// and one that names "A" a second time.
+struct AddedKey {
+    const char* label;
+    const char* path;  // below the key of "Base"
+};
+
+void PrintTo(const AddedKey& key, std::ostream* out) {
+    *out << key.label;
+}
+
+class DamagedRegistryHierarchy : public ::testing::TestWithParam<AddedKey> {};
+
+TEST_P(DamagedRegistryHierarchy, KeepsTheSettingsThatAreThere) {
+    const std::string stored = std::string("DamagedKeys") + GetParam().label;
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("A", "Base");
+    Settings::gain(driver, "A").propWriteI(1);
+    ASSERT_EQ(driver.SaveSettings(stored, StorageFlag::Native, StorageScope::User), Result::Ok);
+    os::RegistryKey added;
+    ASSERT_EQ(os::RegistryKey::currentUser().create(
+                  "Software\\KORVANTIS\\Settings\\" + stored + "_SettingHierarchy\\Base\\" + GetParam().path, added),
+              os::kErrorSuccess);
+    Settings::gain(driver, "A").propWriteI(0);
+
+    EXPECT_EQ(driver.LoadSettings(stored, StorageFlag::Native, StorageScope::User, true), Result::Ok);
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A"}));
+    EXPECT_EQ(Settings::gain(driver, "A").propReadI(), 1);
+    EXPECT_TRUE(fixture.log.contains("The setting hierarchy of " + stored + " cannot be rebuilt"));
+    phDeleteStoredSetting(stored.c_str(), StorageFlag::Native, StorageScope::User);
+    SettingHierarchyProcessor(nullptr).deleteHierarchy(stored, StorageFlag::Native, StorageScope::User);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DamagedRegistryHierarchy,
+                         ::testing::Values(AddedKey{"Nameless", "%"}, AddedKey{"NameTwice", "B\\A"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SystemSettings, AreStoredUnderTheirOwnName) {
