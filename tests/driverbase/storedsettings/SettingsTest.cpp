@@ -193,6 +193,41 @@ TEST(SettingsFile, ASaveWhoseHierarchyCannotBeWrittenLeavesTheFileStoredBefore) 
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "a draft was left";
 }
 
+// Files that are no settings: each load says so and changes nothing, and a save does not put a file in the
+// place of a folder.
+TEST(SettingsFile, AFolderOrAnEmptyOrCutFileIsRefused) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("C", "Base");
+    Settings::gain(driver, "C").propWriteI(3);
+    const std::string folder = (testHome() / "folder.xml").string();
+    std::filesystem::create_directories(folder);
+    const std::string empty = (testHome() / "empty.xml").string();
+    ASSERT_TRUE(os::replaceFile(empty, ""));
+    const std::string whole = (testHome() / "whole.xml").string();
+    ASSERT_EQ(driver.SaveSettings(whole, StorageFlag::XmlFile, StorageScope::User), Result::Ok);
+    const std::string content = os::readFile(whole).value_or("");
+    const std::string cut = (testHome() / "cut.xml").string();
+    ASSERT_TRUE(os::replaceFile(cut, content.substr(0, content.find("</HierarchyTable>"))));
+    Settings::gain(driver, "C").propWriteI(4);
+
+    const struct {
+        const std::string& file;
+        int refusal;
+    } kFiles[] = {
+        {folder, ECantAccessData::kCode}, {empty, PropError::InvalidFileContent}, {cut, PropError::InvalidFileContent}};
+    for (const auto& [file, refusal] : kFiles) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(driver.LoadSettings(file, StorageFlag::XmlFile, StorageScope::User, true), refusal);
+        EXPECT_EQ(driver.LoadDocFile(file), refusal);
+        EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "C"}));
+        EXPECT_EQ(Settings::gain(driver, "C").propReadI(), 4);
+    }
+    EXPECT_EQ(driver.SaveSettings(folder, StorageFlag::XmlFile, StorageScope::User), ECantAccessData::kCode);
+    EXPECT_EQ(driver.SaveDocFile(folder), ECantAccessData::kCode);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 TEST(SystemSettings, AreStoredUnderTheirOwnName) {
     {
         DriverFixture saving;
