@@ -1,11 +1,14 @@
 #include "driverbase/settings/SettingHierarchy.h"
 
+#include <atomic>
+#include <filesystem>
 #include <vector>
 
 #include "driverbase/settings/SettingHierarchyProcessorImpl.h"
 #include "driverbase/settings/SettingHierarchyXMLParser.h"
 #include "foundation/FilePtr.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/Platform.h"
 #include "foundation/PropertyErrors.h"
 #include "foundation/StringHelpers.h"
 #include "platform/os/Files.h"
@@ -96,6 +99,36 @@ std::string settingNameOf(const std::string& keyName) {
     return result;
 }
 
+std::string defectOf(const SettingHierarchy& hierarchy, const std::vector<std::string>& repeated) {
+    if (hierarchy.contains({})) {
+        return "a setting without a name";
+    }
+    if (!repeated.empty()) {
+        return repeated.front() + " is named more than once";
+    }
+    const auto root = hierarchy.find(kRootEntry);
+    if (root == hierarchy.end() || !root->second.empty()) {
+        return std::string(kRootEntry) + " is not at its top";
+    }
+    // Walked down from the root, so that a base that is missing or a loop is never followed.
+    std::set<std::string> reached{kRootEntry};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [name, base] : hierarchy) {
+            if (!reached.contains(name) && reached.contains(base)) {
+                reached.insert(name);
+                grown = true;
+            }
+        }
+    }
+    for (const auto& entry : hierarchy) {
+        if (!reached.contains(entry.first)) {
+            return entry.first + " is not derived from " + kRootEntry;
+        }
+    }
+    return {};
+}
+
 }  // namespace settings
 
 std::string SettingHierarchyProcessor::buildFileName(const std::string& name, const std::string& extension) {
@@ -128,8 +161,9 @@ void SettingHierarchyProcessor::writeEntry(std::string& text, const SettingHiera
 void SettingHierarchyProcessor::query(const std::string& name, SettingHierarchy& result, std::uint32_t flags,
                                       std::uint32_t scope) {
     result.clear();
+    m_repeated.clear();
     if (isNative(flags)) {
-        SettingHierarchyProcessorImpl::query(name, result, m_log, flags, scope);
+        SettingHierarchyProcessorImpl::query(name, result, m_log, flags, scope, m_repeated);
         return;
     }
     queryFile(name, result);
@@ -157,6 +191,7 @@ void SettingHierarchyProcessor::queryFile(const std::string& name, SettingHierar
         }
     }
     result = parser.result();
+    m_repeated = parser.repeated();
 }
 
 void SettingHierarchyProcessor::store(const std::string& name, const SettingHierarchy& hierarchy, std::uint32_t flags,
@@ -168,16 +203,30 @@ void SettingHierarchyProcessor::store(const std::string& name, const SettingHier
         SettingHierarchyProcessorImpl::store(name, hierarchy, m_log, flags, scope);
         return;
     }
-    storeFile(name, hierarchy);
+    storeFile(name, name, hierarchy);
 }
 
-void SettingHierarchyProcessor::storeFile(const std::string& name, const SettingHierarchy& hierarchy) {
+std::string SettingHierarchyProcessor::draftNameOf(const std::string& name) {
+    static std::atomic<unsigned> serial;
+    const std::filesystem::path file = filePathOf(name);
+    return (file.parent_path() / ("." + file.filename().string() + ".draft-" + std::to_string(getCurrentProcessId()) +
+                                  "-" + std::to_string(serial++)))
+        .string();
+}
+
+void SettingHierarchyProcessor::storeFromDraft(const std::string& draft, const std::string& name,
+                                               const SettingHierarchy& hierarchy) {
+    storeFile(draft, name, hierarchy);
+}
+
+void SettingHierarchyProcessor::storeFile(const std::string& source, const std::string& name,
+                                          const SettingHierarchy& hierarchy) {
     std::string table = std::string("<") + settings::kTableTag + ">\n";
     writeEntry(table, hierarchy, settings::kRootEntry);
     table += std::string("</") + settings::kTableTag + ">\n";
 
     const std::string fileName = buildFileName(name, settings::kFileExtension);
-    auto content = os::readFile(filePathOf(name));
+    auto content = os::readFile(filePathOf(source));
     if (!content) {
         if (m_log != nullptr) {
             m_log->writeError("%s(%d): Cannot open file %s for reading.\n", "ox::SettingHierarchyProcessor::store",
@@ -185,16 +234,15 @@ void SettingHierarchyProcessor::storeFile(const std::string& name, const Setting
         }
         throw ECantAccessData(fileName);
     }
-    // The table goes in front of the first list inside the outermost one.
+    // The table goes in front of the first list inside the outermost one; a file without one is left as
+    // the property library wrote it.
     const std::size_t first = content->find(kListTag);
-    if (first == std::string::npos) {
+    const std::size_t second = first == std::string::npos ? first : content->find(kListTag, first + 1);
+    if (second != std::string::npos) {
+        content->insert(second, table);
+    } else if (source == name) {
         return;
     }
-    const std::size_t second = content->find(kListTag, first + 1);
-    if (second == std::string::npos) {
-        return;
-    }
-    content->insert(second, table);
     // Written aside and renamed: a failed write leaves the file that the property library wrote.
     if (!os::replaceFile(filePathOf(name), *content)) {
         if (m_log != nullptr) {

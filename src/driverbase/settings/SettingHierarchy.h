@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ox {
 
@@ -33,6 +34,11 @@ inline constexpr std::uint32_t kVolatileStore = 0x4;
 std::string keyNameOf(const std::string& settingName);
 std::string settingNameOf(const std::string& keyName);
 
+// Why a hierarchy read back cannot be rebuilt as it stands, or nothing when it can: every name is given
+// and used once, and every setting derives from "Base" through settings of the hierarchy. `repeated`
+// are the names that the store held more than once.
+std::string defectOf(const SettingHierarchy& hierarchy, const std::vector<std::string>& repeated);
+
 }  // namespace settings
 
 class SettingHierarchyProcessor {
@@ -41,11 +47,20 @@ public:
 
     // Throws ECantAccessData when the store cannot be read.
     void query(const std::string& name, SettingHierarchy& result, std::uint32_t flags, std::uint32_t scope);
+    // The names that the last query met more than once; its hierarchy keeps each with its first parent.
+    const std::vector<std::string>& repeatedNames() const { return m_repeated; }
     // Writes what derives from "Base"; an empty hierarchy writes nothing. Throws ECantAccessData when the
     // hierarchy could not be stored; a file that holds no list to put it in is left alone.
     void store(const std::string& name, const SettingHierarchy& hierarchy, std::uint32_t flags, std::uint32_t scope);
     // Only the registry's hierarchies can be deleted.
     bool deleteHierarchy(const std::string& name, std::uint32_t flags, std::uint32_t scope);
+
+    // A name for a draft beside the setting's file, unique in this process and taken as a file name as
+    // it stands.
+    static std::string draftNameOf(const std::string& name);
+    // Writes the setting's file in one step: what the property library stored under `draft`, with the
+    // table in it. Throws ECantAccessData when that cannot be done, and the file stays as it was.
+    void storeFromDraft(const std::string& draft, const std::string& name, const SettingHierarchy& hierarchy);
 
     // The name itself when a dot stands between two of its pieces, else the name with the extension.
     static std::string buildFileName(const std::string& name, const std::string& extension);
@@ -57,9 +72,10 @@ private:
     static void writeEntry(std::string& text, const SettingHierarchy& hierarchy, const std::string& name,
                            std::set<std::string>& written);
     void queryFile(const std::string& name, SettingHierarchy& result);
-    void storeFile(const std::string& name, const SettingHierarchy& hierarchy);
+    void storeFile(const std::string& source, const std::string& name, const SettingHierarchy& hierarchy);
 
     LogMsgWriter* m_log;
+    std::vector<std::string> m_repeated;
 };
 
 }  // namespace ox

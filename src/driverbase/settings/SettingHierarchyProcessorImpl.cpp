@@ -19,7 +19,8 @@ std::string hierarchyKeyName(const std::string& name) {
 }  // namespace
 
 void SettingHierarchyProcessorImpl::query(const std::string& name, SettingHierarchy& result, LogMsgWriter* log,
-                                          std::uint32_t /*flags*/, std::uint32_t scope) {
+                                          std::uint32_t /*flags*/, std::uint32_t scope,
+                                          std::vector<std::string>& repeated) {
     os::RegistryKey settingsKey;
     if (RegistryAccess::openKey(rootOf(scope), settings::kSettingsPath, 0, kKeyRead, &settingsKey) != 0) {
         if (log != nullptr) {
@@ -47,19 +48,22 @@ void SettingHierarchyProcessorImpl::query(const std::string& name, SettingHierar
         }
         throw ECantAccessData(settings::kSettingsPath + keyName);
     }
-    doQuery(result, {}, hierarchyKey, log);
+    doQuery(result, {}, hierarchyKey, log, repeated);
 }
 
 void SettingHierarchyProcessorImpl::doQuery(SettingHierarchy& result, const std::string& parent,
-                                            const os::RegistryKey& key, LogMsgWriter* log) {
+                                            const os::RegistryKey& key, LogMsgWriter* log,
+                                            std::vector<std::string>& repeated) {
     for (const std::string& keyName : key.subKeyNames()) {
         os::RegistryKey subKey;
         if (RegistryAccess::openKey(key, keyName.c_str(), 0, kKeyRead, &subKey) != 0) {
             continue;
         }
         const std::string name = settings::settingNameOf(keyName);
-        result.emplace(name, parent);
-        doQuery(result, name, subKey, log);
+        if (!result.emplace(name, parent).second) {
+            repeated.push_back(name);
+        }
+        doQuery(result, name, subKey, log, repeated);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "driverbase/settings/SettingHierarchy.h"
 #include "platform/os/Registry.h"
@@ -12,11 +13,12 @@
 namespace ox {
 
 struct SettingHierarchyProcessorImpl {
-    // A hierarchy that was never stored is empty; a settings key that cannot be opened throws.
+    // A hierarchy that was never stored is empty; a settings key that cannot be opened throws. A name
+    // that stands in more than one branch keeps its first parent and goes into `repeated` again.
     static void query(const std::string& name, SettingHierarchy& result, LogMsgWriter* log, std::uint32_t flags,
-                      std::uint32_t scope);
+                      std::uint32_t scope, std::vector<std::string>& repeated);
     static void doQuery(SettingHierarchy& result, const std::string& parent, const os::RegistryKey& key,
-                        LogMsgWriter* log);
+                        LogMsgWriter* log, std::vector<std::string>& repeated);
     // Replaces the stored hierarchy as a whole.
     static void store(const std::string& name, const SettingHierarchy& hierarchy, LogMsgWriter* log,
                       std::uint32_t flags, std::uint32_t scope);

@@ -42,7 +42,9 @@ void SettingHierarchyXMLParser::OnStartElement(const char* tag, const char** att
                 m_entryIsNamed.push_back(false);
                 return;
             }
-            m_result.emplace(name->second, m_openEntries.empty() ? std::string() : m_openEntries.back());
+            if (!m_result.emplace(name->second, m_openEntries.empty() ? std::string() : m_openEntries.back()).second) {
+                m_repeated.push_back(name->second);
+            }
             m_openEntries.push_back(name->second);
             m_entryIsNamed.push_back(true);
             return;

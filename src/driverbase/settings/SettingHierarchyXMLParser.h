@@ -23,6 +23,8 @@ public:
     static int tagType(const char* tag);
     // Entries count wherever they stand; a repeated name keeps its first parent.
     const SettingHierarchy& result() const { return m_result; }
+    // The names met again after their first entry, as often as they were.
+    const std::vector<std::string>& repeated() const { return m_repeated; }
 
     void onPostCreate() {
         enableStartElementHandler();
@@ -35,6 +37,7 @@ private:
     std::deque<std::string> m_openEntries;  // innermost last
     std::vector<bool> m_entryIsNamed;       // of every entry still open, named or not
     SettingHierarchy m_result;
+    std::vector<std::string> m_repeated;
     LogMsgWriter* m_log;
 };
 

@@ -1,9 +1,16 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
+#include "driverbase/settings/SettingHierarchy.h"
 #include "foundation/PropertyErrors.h"
+#include "platform/os/Files.h"
 #include "platform/os/Registry.h"
 #include "platform/properties/PropHandling.h"
 #include "tests/driverbase/DriverTesting.h"
@@ -104,6 +111,122 @@ TEST_P(Settings, SavingOnlyTheBaseSettingStoresTheValues) {
 INSTANTIATE_TEST_SUITE_P(BothStores, Settings,
                          ::testing::Values(Store{"Xml", StorageFlag::XmlFile}, Store{"Native", StorageFlag::Native}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Keys added by hand below the stored hierarchy of the setting "A" based on "Base": one that names no setting,
+// and one that names "A" a second time.
+struct AddedKey {
+    const char* label;
+    const char* path;  // below the key of "Base"
+};
+
+void PrintTo(const AddedKey& key, std::ostream* out) {
+    *out << key.label;
+}
+
+class DamagedRegistryHierarchy : public ::testing::TestWithParam<AddedKey> {};
+
+TEST_P(DamagedRegistryHierarchy, KeepsTheSettingsThatAreThere) {
+    const std::string stored = std::string("DamagedKeys") + GetParam().label;
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("A", "Base");
+    Settings::gain(driver, "A").propWriteI(1);
+    ASSERT_EQ(driver.SaveSettings(stored, StorageFlag::Native, StorageScope::User), Result::Ok);
+    os::RegistryKey added;
+    ASSERT_EQ(os::RegistryKey::currentUser().create(
+                  "Software\\KORVANTIS\\Settings\\" + stored + "_SettingHierarchy\\Base\\" + GetParam().path, added),
+              os::kErrorSuccess);
+    Settings::gain(driver, "A").propWriteI(0);
+
+    EXPECT_EQ(driver.LoadSettings(stored, StorageFlag::Native, StorageScope::User, true), Result::Ok);
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A"}));
+    EXPECT_EQ(Settings::gain(driver, "A").propReadI(), 1);
+    EXPECT_TRUE(fixture.log.contains("The setting hierarchy of " + stored + " cannot be rebuilt"));
+    phDeleteStoredSetting(stored.c_str(), StorageFlag::Native, StorageScope::User);
+    SettingHierarchyProcessor(nullptr).deleteHierarchy(stored, StorageFlag::Native, StorageScope::User);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DamagedRegistryHierarchy,
+                         ::testing::Values(AddedKey{"Nameless", "%"}, AddedKey{"NameTwice", "B\\A"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// While it lives, no file of this process grows beyond `bytes`: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limited{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST(SettingsFile, ASaveWhoseHierarchyCannotBeWrittenLeavesTheFileStoredBefore) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("A", "Base");
+    Settings::gain(driver, "A").propWriteI(3);
+    const std::filesystem::path folder = testHome() / "limited";
+    std::filesystem::create_directories(folder);
+    const std::string stored = (folder / "limited.xml").string();
+    ASSERT_EQ(driver.SaveSettings(stored, StorageFlag::XmlFile, StorageScope::User), Result::Ok);
+    const std::optional<std::string> before = os::readFile(stored);
+    ASSERT_TRUE(before);
+
+    // The list alone still fits; with its table it would not.
+    Settings::gain(driver, "A").propWriteI(4);
+    {
+        const FileSizeLimit limit(before->size() - 1);
+        EXPECT_EQ(driver.SaveSettings(stored, StorageFlag::XmlFile, StorageScope::User), ECantAccessData::kCode);
+    }
+    EXPECT_TRUE(os::readFile(stored) == before) << "the file stored before was replaced";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "a draft was left";
+}
+
+// Files that are no settings: each load says so and changes nothing, and a save does not put a file in the
+// place of a folder.
+TEST(SettingsFile, AFolderOrAnEmptyOrCutFileIsRefused) {
+    DriverFixture fixture;
+    TestDriver& driver = fixture.driver;
+    driver.createSettingFromBase("C", "Base");
+    Settings::gain(driver, "C").propWriteI(3);
+    const std::string folder = (testHome() / "folder.xml").string();
+    std::filesystem::create_directories(folder);
+    const std::string empty = (testHome() / "empty.xml").string();
+    ASSERT_TRUE(os::replaceFile(empty, ""));
+    const std::string whole = (testHome() / "whole.xml").string();
+    ASSERT_EQ(driver.SaveSettings(whole, StorageFlag::XmlFile, StorageScope::User), Result::Ok);
+    const std::string content = os::readFile(whole).value_or("");
+    const std::string cut = (testHome() / "cut.xml").string();
+    ASSERT_TRUE(os::replaceFile(cut, content.substr(0, content.find("</HierarchyTable>"))));
+    Settings::gain(driver, "C").propWriteI(4);
+
+    const struct {
+        const std::string& file;
+        int refusal;
+    } kFiles[] = {
+        {folder, ECantAccessData::kCode}, {empty, PropError::InvalidFileContent}, {cut, PropError::InvalidFileContent}};
+    for (const auto& [file, refusal] : kFiles) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(driver.LoadSettings(file, StorageFlag::XmlFile, StorageScope::User, true), refusal);
+        EXPECT_EQ(driver.LoadDocFile(file), refusal);
+        EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "C"}));
+        EXPECT_EQ(Settings::gain(driver, "C").propReadI(), 4);
+    }
+    EXPECT_EQ(driver.SaveSettings(folder, StorageFlag::XmlFile, StorageScope::User), ECantAccessData::kCode);
+    EXPECT_EQ(driver.SaveDocFile(folder), ECantAccessData::kCode);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
 
 TEST(SystemSettings, AreStoredUnderTheirOwnName) {
     {
