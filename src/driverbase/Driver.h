@@ -225,8 +225,6 @@ private:
 
     // DriverSettings.cpp
     bool AutoLoadSettingsStage(const std::string& settingName, const std::string& kind);
-    // Each setting's name to the name in its "BasedOn", as it is stored.
-    SettingHierarchy settingHierarchy() const;
     struct SettingSelection {
         CompHandle handle;
         std::string name;  // empty when the handle names no setting

@@ -1,7 +1,5 @@
 // Settings and request controls: creating them, and storing and restoring them by name.
-#include <filesystem>
 #include <map>
-#include <utility>
 
 #include "driverbase/DeviceFuncObj.h"
 #include "driverbase/Driver.h"
@@ -18,23 +16,6 @@ constexpr const char* kSystemSuffix = "_SYS";
 constexpr std::uint32_t kDocFileFlags = StorageFlag::Documentation | StorageFlag::Everything;  // 192
 constexpr std::uint32_t kDefaultFlags = StorageFlag::Native;
 constexpr std::uint32_t kDefaultScope = StorageScope::User;
-
-// A file that the property library writes, gone with this object.
-class DraftFile {
-public:
-    explicit DraftFile(std::string name) : m_name(std::move(name)) {}
-    ~DraftFile() {
-        std::error_code ignored;
-        std::filesystem::remove(m_name, ignored);
-    }
-    DraftFile(const DraftFile&) = delete;
-    DraftFile& operator=(const DraftFile&) = delete;
-
-    const std::string& name() const { return m_name; }
-
-private:
-    std::string m_name;
-};
 
 CCompAccess copyFrom(CCompAccess container, CCompAccess templateList, const std::string& name,
                      const std::string& baseName) {
@@ -115,34 +96,20 @@ int CDriver::SaveSettings(const std::string& name, std::uint32_t flags, std::uin
     static constexpr const char* kOrigin = "ox::CDriver::SaveSettings";
     try {
         m_log->writeDebug("%s: Trying to save settings to %s(%d/%d)\n", kOrigin, name.c_str(), flags, scope);
-        if (m_lists.settings.compGetParam12() <= 1) {
-            return m_chain.head()->SaveList(m_lists.driverData, name, flags, scope);
+        const int result = m_chain.head()->SaveList(m_lists.driverData, name, flags, scope);
+        if (m_lists.settings.compGetParam12() > 1) {
+            SettingHierarchy hierarchy;
+            for (const CCompAccess setting : m_lists.settings.children()) {
+                hierarchy[setting.name()] = setting.child(SettingEntry::BasedOn).propReadS();
+            }
+            SettingHierarchyProcessor(m_log).store(name, hierarchy, flags, scope);
         }
-        SettingHierarchyProcessor processor(m_log);
-        if ((flags & StorageFlag::Native) != 0) {
-            const int result = m_chain.head()->SaveList(m_lists.driverData, name, flags, scope);
-            processor.store(name, settingHierarchy(), flags, scope);
-            return result;
-        }
-        // The list and its table are put together aside, so that a save that fails part way leaves the
-        // file that was stored before.
-        const DraftFile draft(SettingHierarchyProcessor::draftNameOf(name));
-        const int result = m_chain.head()->SaveList(m_lists.driverData, draft.name(), flags, scope);
-        processor.storeFromDraft(draft.name(), name, settingHierarchy());
         return result;
     } catch (const Eox& e) {
         m_log->writeError("%s: ERROR!!! Failed to save settings to %s(%d/%d). Message: %s(%d)\n", kOrigin, name.c_str(),
                           flags, scope, e.getErrorString().c_str(), e.getErrorCode());
         return e.getErrorCode();
     }
-}
-
-SettingHierarchy CDriver::settingHierarchy() const {
-    SettingHierarchy hierarchy;
-    for (const CCompAccess setting : m_lists.settings.children()) {
-        hierarchy[setting.name()] = setting.child(SettingEntry::BasedOn).propReadS();
-    }
-    return hierarchy;
 }
 
 std::vector<CDriver::SettingSelection> CDriver::selectedSettings() const {

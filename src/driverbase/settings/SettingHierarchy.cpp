@@ -1,14 +1,11 @@
 #include "driverbase/settings/SettingHierarchy.h"
 
-#include <atomic>
-#include <filesystem>
 #include <vector>
 
 #include "driverbase/settings/SettingHierarchyProcessorImpl.h"
 #include "driverbase/settings/SettingHierarchyXMLParser.h"
 #include "foundation/FilePtr.h"
 #include "foundation/LogMsgWriter.h"
-#include "foundation/Platform.h"
 #include "foundation/PropertyErrors.h"
 #include "foundation/StringHelpers.h"
 #include "platform/os/Files.h"
@@ -203,30 +200,16 @@ void SettingHierarchyProcessor::store(const std::string& name, const SettingHier
         SettingHierarchyProcessorImpl::store(name, hierarchy, m_log, flags, scope);
         return;
     }
-    storeFile(name, name, hierarchy);
+    storeFile(name, hierarchy);
 }
 
-std::string SettingHierarchyProcessor::draftNameOf(const std::string& name) {
-    static std::atomic<unsigned> serial;
-    const std::filesystem::path file = filePathOf(name);
-    return (file.parent_path() / ("." + file.filename().string() + ".draft-" + std::to_string(getCurrentProcessId()) +
-                                  "-" + std::to_string(serial++)))
-        .string();
-}
-
-void SettingHierarchyProcessor::storeFromDraft(const std::string& draft, const std::string& name,
-                                               const SettingHierarchy& hierarchy) {
-    storeFile(draft, name, hierarchy);
-}
-
-void SettingHierarchyProcessor::storeFile(const std::string& source, const std::string& name,
-                                          const SettingHierarchy& hierarchy) {
+void SettingHierarchyProcessor::storeFile(const std::string& name, const SettingHierarchy& hierarchy) {
     std::string table = std::string("<") + settings::kTableTag + ">\n";
     writeEntry(table, hierarchy, settings::kRootEntry);
     table += std::string("</") + settings::kTableTag + ">\n";
 
     const std::string fileName = buildFileName(name, settings::kFileExtension);
-    auto content = os::readFile(filePathOf(source));
+    auto content = os::readFile(filePathOf(name));
     if (!content) {
         if (m_log != nullptr) {
             m_log->writeError("%s(%d): Cannot open file %s for reading.\n", "ox::SettingHierarchyProcessor::store",
@@ -234,15 +217,16 @@ void SettingHierarchyProcessor::storeFile(const std::string& source, const std::
         }
         throw ECantAccessData(fileName);
     }
-    // The table goes in front of the first list inside the outermost one; a file without one is left as
-    // the property library wrote it.
+    // The table goes in front of the first list inside the outermost one.
     const std::size_t first = content->find(kListTag);
-    const std::size_t second = first == std::string::npos ? first : content->find(kListTag, first + 1);
-    if (second != std::string::npos) {
-        content->insert(second, table);
-    } else if (source == name) {
+    if (first == std::string::npos) {
         return;
     }
+    const std::size_t second = content->find(kListTag, first + 1);
+    if (second == std::string::npos) {
+        return;
+    }
+    content->insert(second, table);
     // Written aside and renamed: a failed write leaves the file that the property library wrote.
     if (!os::replaceFile(filePathOf(name), *content)) {
         if (m_log != nullptr) {

@@ -55,13 +55,6 @@ public:
     // Only the registry's hierarchies can be deleted.
     bool deleteHierarchy(const std::string& name, std::uint32_t flags, std::uint32_t scope);
 
-    // A name for a draft beside the setting's file, unique in this process and taken as a file name as
-    // it stands.
-    static std::string draftNameOf(const std::string& name);
-    // Writes the setting's file in one step: what the property library stored under `draft`, with the
-    // table in it. Throws ECantAccessData when that cannot be done, and the file stays as it was.
-    void storeFromDraft(const std::string& draft, const std::string& name, const SettingHierarchy& hierarchy);
-
     // The name itself when a dot stands between two of its pieces, else the name with the extension.
     static std::string buildFileName(const std::string& name, const std::string& extension);
     // The lines of the entry and, in name order, of what derives from it. Each name is written once.
@@ -72,7 +65,7 @@ private:
     static void writeEntry(std::string& text, const SettingHierarchy& hierarchy, const std::string& name,
                            std::set<std::string>& written);
     void queryFile(const std::string& name, SettingHierarchy& result);
-    void storeFile(const std::string& source, const std::string& name, const SettingHierarchy& hierarchy);
+    void storeFile(const std::string& name, const SettingHierarchy& hierarchy);
 
     LogMsgWriter* m_log;
     std::vector<std::string> m_repeated;

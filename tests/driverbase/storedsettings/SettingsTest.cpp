@@ -1,8 +1,4 @@
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +6,6 @@
 
 #include "driverbase/settings/SettingHierarchy.h"
 #include "foundation/PropertyErrors.h"
-#include "platform/os/Files.h"
 #include "platform/os/Registry.h"
 #include "platform/properties/PropHandling.h"
 #include "tests/driverbase/DriverTesting.h"
@@ -149,49 +144,6 @@ TEST_P(DamagedRegistryHierarchy, KeepsTheSettingsThatAreThere) {
 INSTANTIATE_TEST_SUITE_P(Keys, DamagedRegistryHierarchy,
                          ::testing::Values(AddedKey{"Nameless", "%"}, AddedKey{"NameTwice", "B\\A"}),
                          [](const auto& info) { return std::string(info.param.label); });
-
-// While it lives, no file of this process grows beyond `bytes`: a write past it fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::size_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        const rlimit limited{bytes, m_before.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_before{};
-    void (*m_signal)(int) = nullptr;
-};
-
-TEST(SettingsFile, ASaveWhoseHierarchyCannotBeWrittenLeavesTheFileStoredBefore) {
-    DriverFixture fixture;
-    TestDriver& driver = fixture.driver;
-    driver.createSettingFromBase("A", "Base");
-    Settings::gain(driver, "A").propWriteI(3);
-    const std::filesystem::path folder = testHome() / "limited";
-    std::filesystem::create_directories(folder);
-    const std::string stored = (folder / "limited.xml").string();
-    ASSERT_EQ(driver.SaveSettings(stored, StorageFlag::XmlFile, StorageScope::User), Result::Ok);
-    const std::optional<std::string> before = os::readFile(stored);
-    ASSERT_TRUE(before);
-
-    // The list alone still fits; with its table it would not.
-    Settings::gain(driver, "A").propWriteI(4);
-    {
-        const FileSizeLimit limit(before->size() - 1);
-        EXPECT_EQ(driver.SaveSettings(stored, StorageFlag::XmlFile, StorageScope::User), ECantAccessData::kCode);
-    }
-    EXPECT_TRUE(os::readFile(stored) == before) << "the file stored before was replaced";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "a draft was left";
-}
 
 // Files that are no settings: each load says so and changes nothing, and a save does not put a file in the
 // place of a folder.
