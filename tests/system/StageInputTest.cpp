@@ -53,7 +53,7 @@ std::vector<BadPath> unreadablePaths(const std::string& extension) {
 class StageInput : public ModuleTest {
 protected:
     void SetUp() override {
-        plug({.type = 0x40BD, .serial = "KS001901"});
+        camera = &plug({.type = 0x40BD, .serial = "KS001901"});
         ASSERT_EQ(enumerate(), 1);
         driverData = open("KS001901");
         ASSERT_NE(driver, ox::kInvalidHandle);
@@ -61,8 +61,42 @@ protected:
 
     Component base(const std::string& path) const { return at(driverData, "ImagingSubsystem/Setting/Base/" + path); }
 
+    // The picture's bytes, empty when the capture failed.
+    std::vector<std::uint8_t> capture() {
+        std::vector<std::uint8_t> bytes;
+        const int result = captureOne(driverData, [&](const Component& request) {
+            const auto* data = static_cast<const std::uint8_t*>(at(request, "Image/Data").readPointer());
+            const auto size = static_cast<std::size_t>(at(request, "Image/Size").readInt());
+            if (data != nullptr) {
+                bytes.assign(data, data + size);
+            }
+        });
+        EXPECT_EQ(result, 0);
+        return bytes;
+    }
+    int settings(const char* method, const char* name) {
+        return call(at(driverData, std::string("Methods/") + method),
+                    {ox::TaggedValue::ofText(name), ox::TaggedValue::ofInt(1), ox::TaggedValue::ofInt(1)});
+    }
+
+    ox::sim::Camera* camera = nullptr;
     Component driverData;
 };
+
+std::vector<std::uint8_t> bytesOf(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+int writeBytes(const Component& property, const std::vector<std::uint8_t>& bytes) {
+    ox::ValueSlot slot{.text = reinterpret_cast<const char*>(bytes.data())};
+    const ox::ValueArray values{ox::ValueType::String, 1, &slot};
+    const ox::TaggedValue size = ox::TaggedValue::ofInt64(static_cast<std::int64_t>(bytes.size()));
+    return ox::phWriteValuesAsApplication(property.handle(), &values, 0, ox::WriteMode::Binary, &size, 1);
+}
 
 TEST_F(StageInput, ALUTFileThatCannotBeReadIsRefusedInEitherMode) {
     const Component operations = base("ImageProcessing/LUTOperations");
@@ -82,6 +116,51 @@ TEST_F(StageInput, ALUTFileThatCannotBeReadIsRefusedInEitherMode) {
             EXPECT_EQ(call(at(lut, "Import@i")), -2129);
             EXPECT_EQ(snapshot(operations), before);
         }
+    }
+}
+
+// A setting whose stored dark-current data are damaged keeps the correction that was in use.
+TEST_F(StageInput, DamagedCorrectionDataKeepTheCorrectionInUse) {
+    ox::sim::Scene scene{.width = 64, .height = 48, .bits = 8};
+    for (int i = 0; i < scene.width * scene.height; ++i) {
+        scene.samples.push_back(static_cast<std::uint16_t>(60 + (i * 13) % 90));
+    }
+    camera->setScene(scene);
+    const std::vector<std::uint8_t> plain = capture();
+    ASSERT_FALSE(plain.empty());
+    const Component mode = base("ImageProcessing/DarkCurrentFilter/Mode");
+    ASSERT_EQ(base("ImageProcessing/DarkCurrentFilter/CalibrationImageCount").writeTexts({"2"}), 0);
+    ASSERT_EQ(mode.writeTexts({"Calibrate"}), 0);
+    capture();
+    capture();
+    ASSERT_EQ(mode.valueText(), "Off");
+    ASSERT_EQ(mode.writeTexts({"On"}), 0);
+    const std::vector<std::uint8_t> corrected = capture();
+    ASSERT_TRUE(corrected != plain) << "the calibration corrected nothing";
+
+    const Component stored = at(driverData, "ImagingSubsystem/DeviceSpecificData/DarkCurrentFilterParameter");
+    const std::vector<std::uint8_t> good = bytesOf(stored.valueText());
+    // The 8-byte header, the 272-byte head of the image, then its samples.
+    const std::size_t samples = (good.size() - 280) / 2;
+    ASSERT_EQ(samples, 752u * 480u);
+    std::vector<std::uint8_t> foreign = good;
+    foreign[0] = 'X';
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } damaged[] = {
+        {"a foreign header", foreign},
+        {"the header alone", {good.begin(), good.begin() + 8}},
+        {"a head cut short", {good.begin(), good.begin() + 108}},
+        {"half the samples", {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(280 + samples)}},
+    };
+    for (const auto& each : damaged) {
+        SCOPED_TRACE(each.what);
+        ASSERT_EQ(writeBytes(stored, each.bytes), 0);
+        ASSERT_EQ(settings("SaveSettings@isii", "damaged"), 0);
+        ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
+        ASSERT_EQ(bytesOf(stored.valueText()), each.bytes);
+        EXPECT_TRUE(capture() == corrected) << "the picture is not corrected as before";
     }
 }
 
