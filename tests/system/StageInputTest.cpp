@@ -50,6 +50,12 @@ std::vector<BadPath> unreadablePaths(const std::string& extension) {
     return {{"a folder", folder.string()}, {"a file that fails to read", unreadable.string()}};
 }
 
+std::string writeFile(const std::string& name, const std::string& content) {
+    const std::string path = (ox::test::testHome() / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
 class StageInput : public ModuleTest {
 protected:
     void SetUp() override {
@@ -161,6 +167,83 @@ TEST_F(StageInput, DamagedCorrectionDataKeepTheCorrectionInUse) {
         ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
         ASSERT_EQ(bytesOf(stored.valueText()), each.bytes);
         EXPECT_TRUE(capture() == corrected) << "the picture is not corrected as before";
+    }
+}
+
+// A damaged stored defect list leaves the list in use as it was.
+TEST_F(StageInput, ADamagedDefectListKeepsTheListInUse) {
+    ox::sim::Scene scene{.width = 64, .height = 48, .bits = 8, .samples = std::vector<std::uint16_t>(64 * 48, 20)};
+    scene.samples[10 * 64 + 10] = scene.samples[30 * 64 + 41] = 250;
+    camera->setScene(scene);
+    ASSERT_EQ(base("ImageProcessing/DefectivePixelsFilter/Mode").writeTexts({"Calibrate leaky pixel"}), 0);
+    capture();
+    const Component found = base("ImageProcessing/DefectivePixelsFilter/DefectivePixelsFound");
+    const std::int64_t defects = found.readInt();
+    ASSERT_GT(defects, 0);
+
+    const Component stored = at(driverData, "ImagingSubsystem/DeviceSpecificData/DefectiveFilterParameter");
+    const std::vector<std::uint8_t> good = bytesOf(stored.valueText());
+    ASSERT_GT(good.size(), 24u);
+    std::vector<std::uint8_t> foreign = good;
+    foreign[0] = 'X';
+    std::vector<std::uint8_t> overCounted = good;
+    overCounted[8 + 2] = 0xFF;  // the count of values, low byte
+    overCounted[8 + 3] = 0x7F;
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } damaged[] = {
+        {"a foreign header", foreign},
+        {"the head alone", {good.begin(), good.begin() + 24}},
+        {"more values than words", overCounted},
+    };
+    for (const auto& each : damaged) {
+        SCOPED_TRACE(each.what);
+        ASSERT_EQ(writeBytes(stored, each.bytes), 0);
+        ASSERT_EQ(settings("SaveSettings@isii", "damaged"), 0);
+        ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
+        ASSERT_EQ(bytesOf(stored.valueText()), each.bytes);
+        EXPECT_EQ(found.readInt(), defects);
+    }
+}
+
+TEST_F(StageInput, AProgramFileThatCannotBeLoadedKeepsTheProgram) {
+    const Component controller = at(driverData, "IOSubSystem/HardwareRealTimeController/HRTCtrl_0");
+    ASSERT_EQ(at(controller, "ProgramSize").writeTexts({"3"}), 0);
+    ASSERT_EQ(at(controller, "RTCtrProgram/Step1/OpCode").writeTexts({"WaitClocks"}), 0);
+    ASSERT_EQ(at(controller, "RTCtrProgram/Step1/Clocks_us").writeTexts({"1000"}), 0);
+    ASSERT_EQ(at(controller, "Filename").writeTexts({(ox::test::testHome() / "good.rtp").string()}), 0);
+    ASSERT_EQ(call(at(controller, "Save@i")), 0);
+    std::ifstream saved(ox::test::testHome() / "good.rtp", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(saved), {}};
+    ASSERT_GT(good.size(), 100u);
+
+    // The program in use differs from the stored one everywhere the file could reach.
+    ASSERT_EQ(at(controller, "ProgramSize").writeTexts({"2"}), 0);
+    ASSERT_EQ(at(controller, "RTCtrProgram/Step1/OpCode").writeTexts({"Jump"}), 0);
+    struct Refused {
+        BadPath file;
+        int result;
+    };
+    const std::vector<BadPath> unreadable = unreadablePaths(".rtp");
+    const Refused refused[] = {
+        {unreadable[0], -2025},
+        {unreadable[1], -2025},
+        {{"an empty file", writeFile("empty.rtp", "")}, -2035},
+        {{"a file cut short", writeFile("cut.rtp", good.substr(0, good.size() / 2))}, -2035},
+        {{"a file of no program", writeFile("foreign.rtp", "not a program\n")}, -2035},
+    };
+    for (const auto& [each, result] : refused) {
+        SCOPED_TRACE(each.what);
+        ASSERT_EQ(at(controller, "Filename").writeTexts({each.path}), 0);
+        auto before = snapshot(controller);
+        EXPECT_EQ(call(at(controller, "Load@i")), result);
+        auto after = snapshot(controller);
+        EXPECT_EQ(after["/ProgramState"].at(0).rfind("Error while loading RTCProg from " + each.path + ": ", 0), 0u)
+            << after["/ProgramState"].at(0);
+        before.erase("/ProgramState");
+        after.erase("/ProgramState");
+        EXPECT_EQ(after, before);
     }
 }
 
