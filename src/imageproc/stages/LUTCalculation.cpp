@@ -2,7 +2,8 @@
 // points or table values from a file.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "driverbase/Driver.h"
@@ -11,6 +12,7 @@
 #include "foundation/ObjectHandler.h"
 #include "foundation/StringHelpers.h"
 #include "imageproc/stages/ImageProcFuncLUT.h"
+#include "platform/os/Files.h"
 #include "platform/primitives/LookUp.h"
 #include "platform/properties/PropError.h"
 
@@ -201,12 +203,15 @@ int CImageProcFuncLUT::FileImport(const MethodCall& call) {
             error("%s: ERROR! Invalid file type. Supported file extensions: %s.\n", ".csv");
             result = Result::MissingParameter;
         }
-        std::ifstream file(name);
-        if (!file) {
+        // Read whole before any value is taken: a folder opens as a stream that yields no line, and a read that
+        // fails part way would import the lines before it as if they were the file.
+        const std::optional<std::string> content = os::readFile(name);
+        if (!content) {
             error("%s: ERROR! Failed to open file %s.\n", name.c_str());
             return Result::FileOpenFailed;
         }
         std::vector<std::vector<std::string>> columns(valuesPerLine);
+        std::istringstream file(*content);
         std::string line;
         while (columns[0].size() < lineLimit && std::getline(file, line)) {
             // Files written on other systems end their lines in CR LF.

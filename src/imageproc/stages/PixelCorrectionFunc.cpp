@@ -167,6 +167,19 @@ void CPixelCorrectionFunc<Filter, StoredSample, Value>::ReloadData() {
     std::uint64_t size = 0;
     std::uint32_t magic = 0;
     const std::uint8_t* payload = access.Read(m_dataEntry, size, magic);
+    // Checked whole before anything is released: damaged data must not cost the correction in use.
+    const bool unknownHeader = payload == nullptr && size > 0;
+    std::optional<StoredImageHead> head;
+    if (payload != nullptr && magic == ParameterAccessFilter::kMagicDAED) {
+        head = CheckStoredImage(payload, size);
+    }
+    if (unknownHeader || (magic == ParameterAccessFilter::kMagicDAED && !head)) {
+        GetLogWriter()->writeError(
+            "%s: The stored correction data are damaged (%d bytes) and are not used. The correction in use is "
+            "kept.\n",
+            logOrigin<Filter>("LoadCorrectionData").c_str(), static_cast<int>(size));
+        return;
+    }
 
     const std::lock_guard lock(m_correction.lock);
     CImageLayout2D& correction = m_correction.layout;
@@ -178,16 +191,16 @@ void CPixelCorrectionFunc<Filter, StoredSample, Value>::ReloadData() {
     if (payload == nullptr) {
         return;
     }
-    if (magic == ParameterAccessFilter::kMagicDAED) {
-        LoadStoredImage(payload, size);
+    if (head) {
+        LoadStoredImage(payload, *head);
     } else {
         LoadHeaderlessSamples(payload, size);
     }
 }
 
 template <class Filter, class StoredSample, class Value>
-void CPixelCorrectionFunc<Filter, StoredSample, Value>::LoadStoredImage(const std::uint8_t* payload,
-                                                                        std::uint64_t size) {
+std::optional<typename CPixelCorrectionFunc<Filter, StoredSample, Value>::StoredImageHead>
+CPixelCorrectionFunc<Filter, StoredSample, Value>::CheckStoredImage(const std::uint8_t* payload, std::uint64_t size) {
     const StoredBytesReader record({payload, static_cast<std::size_t>(size)});
     const auto width = record.u32(Width);
     const auto height = record.u32(Height);
@@ -199,19 +212,24 @@ void CPixelCorrectionFunc<Filter, StoredSample, Value>::LoadStoredImage(const st
                            *width <= kMaxStoredSide && *height <= kMaxStoredSide;
     const std::uint64_t samples = headValid ? std::uint64_t{*width} * *height : 0;
     if (!headValid || samples * sizeof(StoredSample) > size - CFltPixelCorrectionBase::kStoredHeadSize) {
-        GetLogWriter()->writeError("%s: The stored correction data are damaged (%d bytes) and are not used.\n",
-                                   logOrigin<Filter>("LoadCorrectionData").c_str(), static_cast<int>(size));
-        return;
+        return std::nullopt;
     }
+    return StoredImageHead{*width, *height, *attributeCount};
+}
+
+template <class Filter, class StoredSample, class Value>
+void CPixelCorrectionFunc<Filter, StoredSample, Value>::LoadStoredImage(const std::uint8_t* payload,
+                                                                        const StoredImageHead& head) {
+    const StoredBytesReader record({payload, CFltPixelCorrectionBase::kStoredHeadSize});
     CImageLayout2D& correction = m_correction.layout;
-    GetDriver()->InstallBuffer(&correction, ibpfMono32, static_cast<int>(*width), static_cast<int>(*height),
+    GetDriver()->InstallBuffer(&correction, ibpfMono32, static_cast<int>(head.width), static_cast<int>(head.height),
                                SharedCorrectionImage::kBufferOptions);
-    for (std::uint32_t i = 0; i < *attributeCount; ++i) {
+    for (std::uint32_t i = 0; i < head.attributeCount; ++i) {
         const std::size_t slot = Attributes + 8 * std::size_t{i};
         correction.SetAttribute(static_cast<CImageLayout2D::TBufferAttribute>(*record.u32(slot)),
                                 static_cast<int>(*record.u32(slot + 4)));
     }
-    CopySamples(payload + CFltPixelCorrectionBase::kStoredHeadSize, samples);
+    CopySamples(payload + CFltPixelCorrectionBase::kStoredHeadSize, std::uint64_t{head.width} * head.height);
 }
 
 template <class Filter, class StoredSample, class Value>

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "imageproc/filters/FltDarkCurrent.h"
 #include "imageproc/filters/FltFlatField.h"
@@ -32,7 +33,7 @@ public:
     int Prepare(CProcHead* request) override;
     int Execute(CProcHead* request) override;
     void ReleaseResources() override;
-    // Restores the correction image from the device's data. A damaged record leaves it empty.
+    // Restores the correction image from the device's data. A damaged record leaves it as it was.
     void ReloadData() override;
 
 private:
@@ -47,7 +48,12 @@ private:
 
     // Answers the filter mode for the next image of a calibration, and whether that image is its last.
     std::pair<int, bool> NextCalibrationStep(CCompAccess settings);
-    void LoadStoredImage(const std::uint8_t* payload, std::uint64_t size);
+    struct StoredImageHead {
+        std::uint32_t width, height, attributeCount;
+    };
+    // The head of a record that holds all its samples; none for a damaged one.
+    static std::optional<StoredImageHead> CheckStoredImage(const std::uint8_t* payload, std::uint64_t size);
+    void LoadStoredImage(const std::uint8_t* payload, const StoredImageHead& head);
     void LoadHeaderlessSamples(const std::uint8_t* payload, std::uint64_t size);
     void CopySamples(const std::uint8_t* samples, std::uint64_t count);
 

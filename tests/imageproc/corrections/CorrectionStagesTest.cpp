@@ -185,6 +185,39 @@ TEST_F(CorrectionStages, DamagedCorrectionDataAreNoData) {
     }
 }
 
+TEST_F(CorrectionStages, DamagedCorrectionDataKeepTheCorrectionInUse) {
+    // One offset of -1 over a 1 x 1 image.
+    std::vector<std::uint8_t> good(ParameterAccessFilter::kHeaderSize + CFltPixelCorrectionBase::kStoredHeadSize + 2);
+    const std::uint32_t head[] = {ParameterAccessFilter::kMagicDAED, ParameterAccessFilter::kHeaderSize, 1, 1,
+                                  ibpfMono32};
+    std::memcpy(good.data(), head, sizeof(head));
+    good[good.size() - 2] = good[good.size() - 1] = 0xFF;
+    driver.WriteDeviceSpecificData(DeviceSpecificDataEntry::DarkCurrentFilterParameter, good.data(), good.size());
+    dark.ReloadData();
+    darkSetting(PixelCorrectionEntry::Mode).propWriteI(PixelCorrectionMode::On);
+    ASSERT_THAT(capture(grey({254})), ElementsAre(255));
+
+    std::vector<std::uint8_t> foreign = good;
+    foreign[0] = 'X';
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> stored;
+    } cases[] = {
+        {"a foreign header", foreign},
+        {"the header alone", {good.begin(), good.begin() + 8}},
+        {"a head cut short", {good.begin(), good.begin() + 108}},
+        {"no samples", {good.begin(), good.end() - 2}},
+    };
+    for (const auto& c : cases) {
+        driver.WriteDeviceSpecificData(DeviceSpecificDataEntry::DarkCurrentFilterParameter, c.stored.data(),
+                                       c.stored.size());
+        log.take();
+        dark.ReloadData();
+        EXPECT_THAT(log.take(), HasSubstr("are not used. The correction in use is kept.")) << c.what;
+        EXPECT_THAT(capture(grey({254})), ElementsAre(255)) << c.what;
+    }
+}
+
 TEST_F(CorrectionStages, HeaderlessDataTakeTheGeometryOfTheFirstImage) {
     // The oldest header: four offsets 1, 2, 3, 4 and no geometry.
     const std::vector<std::uint8_t> stored = {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
