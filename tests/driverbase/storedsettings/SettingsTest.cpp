@@ -6,6 +6,7 @@
 
 #include "driverbase/settings/SettingHierarchy.h"
 #include "foundation/PropertyErrors.h"
+#include "platform/os/Files.h"
 #include "platform/os/Registry.h"
 #include "platform/properties/PropHandling.h"
 #include "tests/driverbase/DriverTesting.h"
