@@ -14,6 +14,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TestHome.h"
 #include "tests/system/ModuleTesting.h"
+#include "tests/system/VerboseDeviceLog.h"
 
 namespace oxsphere::test {
 namespace {
@@ -27,23 +28,6 @@ constexpr std::int64_t kMapping10To8 = 0xA0008;
 struct Model {
     std::uint16_t type;
     bool hardwareTable;
-};
-
-// While it lives, the log writer of the cameras with device ID 0, as the simulator's are, sends every level to the
-// debug output.
-class VerboseDeviceLog {
-public:
-    VerboseDeviceLog() {
-        std::filesystem::create_directories(m_flags.parent_path());
-        std::ofstream(m_flags) << R"(<DebugWriterList><DebugWriter name="oxKestrel-000" flags="11111111"/>)"
-                               << "</DebugWriterList>";
-    }
-    ~VerboseDeviceLog() { std::filesystem::remove(m_flags); }
-    VerboseDeviceLog(const VerboseDeviceLog&) = delete;
-    VerboseDeviceLog& operator=(const VerboseDeviceLog&) = delete;
-
-private:
-    std::filesystem::path m_flags = ox::test::testHome() / "documents/KORVANTIS/oxSPHERE capture/Logs/oxDebugFlags.oxd";
 };
 
 class Arrival : public ModuleTest, public ::testing::WithParamInterface<Model> {

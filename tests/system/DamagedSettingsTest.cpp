@@ -11,6 +11,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TestHome.h"
 #include "tests/system/ModuleTesting.h"
+#include "tests/system/VerboseDeviceLog.h"
 
 namespace oxsphere::test {
 namespace {
@@ -22,23 +23,6 @@ constexpr const char* kSelector = "ImagingSubsystem/ImageRequestCtrl/Base/Settin
 constexpr const char* kBaseEntry = "<HierarchyEntry name=\"Base\">\n";
 constexpr const char* kEntryA = "<HierarchyEntry name=\"A\">\n</HierarchyEntry>\n";
 constexpr const char* kBaseAndA = "<HierarchyEntry name=\"Base\">\n<HierarchyEntry name=\"A\">\n</HierarchyEntry>\n";
-
-// While it lives, the log writer of the cameras with device ID 0, as the simulator's are, sends every level to the
-// debug output.
-class VerboseDeviceLog {
-public:
-    VerboseDeviceLog() {
-        std::filesystem::create_directories(m_flags.parent_path());
-        std::ofstream(m_flags) << R"(<DebugWriterList><DebugWriter name="oxKestrel-000" flags="11111111"/>)"
-                               << "</DebugWriterList>";
-    }
-    ~VerboseDeviceLog() { std::filesystem::remove(m_flags); }
-    VerboseDeviceLog(const VerboseDeviceLog&) = delete;
-    VerboseDeviceLog& operator=(const VerboseDeviceLog&) = delete;
-
-private:
-    std::filesystem::path m_flags = ox::test::testHome() / "documents/KORVANTIS/oxSPHERE capture/Logs/oxDebugFlags.oxd";
-};
 
 std::string contentOf(const std::string& path) {
     std::ifstream file(path);
