@@ -108,6 +108,13 @@ TEST_F(StageInput, ALUTFileThatCannotBeReadIsRefusedInEitherMode) {
     const Component operations = base("ImageProcessing/LUTOperations");
     ASSERT_EQ(at(operations, "LUTEnable").writeTexts({"On"}), 0);
     const Component lut = at(operations, "LUTs/LUT-1");
+    std::vector<BadPath> refused = unreadablePaths(".csv");
+    // A device reads as a file without a line, which would import nothing with success.
+    const fs::path device = ox::test::testHome() / "device.csv";
+    if (!fs::is_symlink(device)) {
+        fs::create_symlink("/dev/null", device);
+    }
+    refused.push_back({"a device", device.string()});
     for (const char* mode : {"Direct", "Interpolated"}) {
         ASSERT_EQ(at(operations, "LUTMode").writeTexts({mode}), 0);
         // Values of the user's, which no import of nothing could give.
@@ -115,7 +122,7 @@ TEST_F(StageInput, ALUTFileThatCannotBeReadIsRefusedInEitherMode) {
         ASSERT_EQ(at(lut, "InputValues").writeTexts({"0", "100", "255"}), 0);
         ASSERT_EQ(at(lut, "OutputValues").writeTexts({"10", "20", "30"}), 0);
         ASSERT_EQ(at(lut, "DirectValues").writeTexts({"7", "8"}), 0);
-        for (const BadPath& bad : unreadablePaths(".csv")) {
+        for (const BadPath& bad : refused) {
             SCOPED_TRACE(std::string(mode) + ", " + bad.what);
             ASSERT_EQ(at(lut, "FileName").writeTexts({bad.path}), 0);
             const auto before = snapshot(operations);

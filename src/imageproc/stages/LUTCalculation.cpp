@@ -2,9 +2,11 @@
 // points or table values from a file.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "driverbase/Driver.h"
 #include "foundation/Error.h"
@@ -203,9 +205,11 @@ int CImageProcFuncLUT::FileImport(const MethodCall& call) {
             error("%s: ERROR! Invalid file type. Supported file extensions: %s.\n", ".csv");
             result = Result::MissingParameter;
         }
-        // Read whole before any value is taken: a folder opens as a stream that yields no line, and a read that
-        // fails part way would import the lines before it as if they were the file.
-        const std::optional<std::string> content = os::readFile(name);
+        // Read whole before any value is taken: a folder or a device opens as a stream that yields no line, and a
+        // read that fails part way would import the lines before it as if they were the file.
+        std::error_code notAFile;
+        const std::optional<std::string> content =
+            std::filesystem::is_regular_file(name, notAFile) ? os::readFile(name) : std::nullopt;
         if (!content) {
             error("%s: ERROR! Failed to open file %s.\n", name.c_str());
             return Result::FileOpenFailed;

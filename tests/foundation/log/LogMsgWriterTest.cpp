@@ -252,6 +252,26 @@ TEST_F(LogMsgWriterTest, ReportsAMalformedFlagsFileAndKeepsWhatCameBefore) {
     EXPECT_TRUE(debug.contains("LogMsgWriter::processDebugData: ERROR!!! XML error: "));
 }
 
+// The flags file is parsed in blocks of 1024 bytes, and only a file that ends on a block's end gets a final
+// pass: a list left open is reported then, and otherwise goes unnoticed. Its writer is configured either way.
+TEST_F(LogMsgWriterTest, AFlagsFileLeftOpenIsReportedOnlyWhenItEndsOnABlock) {
+    const std::string open = R"(<DebugWriterList><DebugWriter name="unclosed" flags="10"/>)";
+    for (const size_t size : {size_t{1023}, size_t{1024}, size_t{1500}, size_t{2048}}) {
+        SCOPED_TRACE(size);
+        const std::string flags = writeFlags(open + std::string(size - open.size(), ' '));
+        const DebugCapture debug;
+        const LogMsgWriter writer("unclosed", flags.c_str());
+        EXPECT_EQ(writer.getLevelMask(), 0x80000002u);
+        EXPECT_EQ(debug.contains("LogMsgWriter::processDebugData: ERROR!!! XML error: 3(no element found).\n"),
+                  size % 1024 == 0);
+    }
+    const std::string empty = writeFlags("");
+    const DebugCapture debug;
+    const LogMsgWriter writer("unclosed", empty.c_str());
+    EXPECT_TRUE(debug.contains("LogMsgWriter::processDebugData: ERROR!!! XML error: 3(no element found).\n"));
+    EXPECT_EQ(writer.getOutputs(), 0u);
+}
+
 TEST_F(LogMsgWriterTest, ThreadsLoggingThroughOneWriterKeepTheirEntriesWhole) {
     const std::string flags = writeFlags(
         writerElement("busy", R"(flags="1" outputmask="100" fileFormat="text" outputfile="STDLOGDIR/busy")"));

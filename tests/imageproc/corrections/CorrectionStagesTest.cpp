@@ -216,6 +216,18 @@ TEST_F(CorrectionStages, DamagedCorrectionDataKeepTheCorrectionInUse) {
         EXPECT_THAT(log.take(), HasSubstr("are not used. The correction in use is kept.")) << c.what;
         EXPECT_THAT(capture(grey({254})), ElementsAre(255)) << c.what;
     }
+
+    // Sound data still replace the correction in use, and no data at all still take it away.
+    good[good.size() - 2] = 0xFD;  // an offset of -3
+    driver.WriteDeviceSpecificData(DeviceSpecificDataEntry::DarkCurrentFilterParameter, good.data(), good.size());
+    log.take();
+    dark.ReloadData();
+    EXPECT_EQ(log.take(), "");
+    EXPECT_THAT(capture(grey({100})), ElementsAre(103));
+    driver.WriteDeviceSpecificData(DeviceSpecificDataEntry::DarkCurrentFilterParameter, nullptr, 0);
+    dark.ReloadData();
+    EXPECT_THAT(log.take(), testing::Not(HasSubstr("damaged")));
+    EXPECT_THAT(capture(grey({100})), ElementsAre(100));
 }
 
 TEST_F(CorrectionStages, HeaderlessDataTakeTheGeometryOfTheFirstImage) {

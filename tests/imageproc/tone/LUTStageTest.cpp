@@ -328,6 +328,12 @@ TEST_F(LUTImport, DirectValuesTakeOneValueALineUpToTheTableSize) {
     EXPECT_EQ(direct[0], 255);
     EXPECT_EQ(direct[255], 0);
 
+    // A last line without its end counts as a line; the values after the imported ones stay.
+    EXPECT_EQ(import("short.csv", "3\r\n\r\n;4;\r\n5"), 0);
+    const std::vector<int> again = values(LUTEntry::DirectValues);
+    ASSERT_EQ(again.size(), 256u);
+    EXPECT_THAT(std::vector<int>(again.begin(), again.begin() + 4), ElementsAre(3, 4, 5, 252));
+
     operation(LUTOperationsEntry::LUTMode).propWriteI(LUTMode::Gamma);
     EXPECT_EQ(import("any.csv", "1\n"), -2136);
     EXPECT_THAT(log.take(), HasSubstr("LUT mode Gamma does not support file imports."));
