@@ -72,11 +72,17 @@ TEST_P(DamagedHierarchy, KeepsEverySettingAndTheSelection) {
     content.replace(edited, std::string(damage.find).size(), damage.replacement);
     std::ofstream(file, std::ios::trunc) << content;
     ASSERT_EQ(exposure.writeTexts({"15000"}), 0);
+    // One the file does not know of.
+    ASSERT_EQ(
+        call(at(driverData, "Methods/CreateSetting@iss"), {ox::TaggedValue::ofText("C"), ox::TaggedValue::ofText("A")}),
+        0);
     debug.take();
 
     // Loaded without the derivation, as one that cannot be read: into the settings that are there.
     EXPECT_EQ(settingsCall("Methods/LoadSettings@isii"), 0);
     ASSERT_TRUE(driverData.find("ImagingSubsystem/Setting/A")) << "the setting A is gone";
+    ASSERT_TRUE(driverData.find("ImagingSubsystem/Setting/C")) << "the setting C is gone";
+    EXPECT_EQ(at(driverData, "ImagingSubsystem/Setting/C/BasedOn").valueText(), "A");
     EXPECT_EQ(at(driverData, "ImagingSubsystem/Setting/A/BasedOn").valueText(), "Base");
     EXPECT_EQ(at(driverData, "ImagingSubsystem/Setting/A/Camera/Expose_us").readInt(), 12000);
     EXPECT_EQ(selector.valueText(), "A");

@@ -227,5 +227,29 @@ TEST_F(SettingHierarchyTest, MalformedFileKeepsWhatWasReadBeforeTheError) {
     EXPECT_TRUE(debug.contains("ERROR!!! XML error: "));
 }
 
+// What is read back decides whether the settings there may be replaced by it: only a tree below "Base" whose
+// every setting has a name of its own can be rebuilt whole.
+TEST(SettingHierarchyDefect, NamesWhatKeepsAHierarchyFromBeingRebuilt) {
+    const struct {
+        const char* label;
+        SettingHierarchy hierarchy;
+        std::vector<std::string> repeated;
+        std::string defect;
+    } kCases[] = {
+        {"read back whole", kReadBack, {}, ""},
+        {"only the root", {{"Base", ""}}, {}, ""},
+        {"a nameless setting", {{"Base", ""}, {"", "Base"}, {"A", "Base"}}, {}, "a setting without a name"},
+        {"a name given twice", kReadBack, {"A"}, "A is named more than once"},
+        {"no root", {{"A", ""}, {"B", "A"}}, {}, "Base is not at its top"},
+        {"a root with a base", {{"Base", "A"}, {"A", "Base"}}, {}, "Base is not at its top"},
+        {"a base that is missing", {{"Base", ""}, {"A", "Base"}, {"X", "Y"}}, {}, "X is not derived from Base"},
+        {"a loop", {{"Base", ""}, {"A", "Base"}, {"B", "C"}, {"C", "B"}}, {}, "B is not derived from Base"},
+        {"a second top", {{"Base", ""}, {"Late", ""}}, {}, "Late is not derived from Base"},
+    };
+    for (const auto& each : kCases) {
+        EXPECT_EQ(settings::defectOf(each.hierarchy, each.repeated), each.defect) << each.label;
+    }
+}
+
 }  // namespace
 }  // namespace ox

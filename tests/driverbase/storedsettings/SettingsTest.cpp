@@ -133,9 +133,13 @@ TEST_P(DamagedRegistryHierarchy, KeepsTheSettingsThatAreThere) {
                   "Software\\KORVANTIS\\Settings\\" + stored + "_SettingHierarchy\\Base\\" + GetParam().path, added),
               os::kErrorSuccess);
     Settings::gain(driver, "A").propWriteI(0);
+    driver.createSettingFromBase("C", "A");
+    const CCompAccess selector = driver.control()[RequestControlEntry::Setting];
+    selector.propWriteI(static_cast<int>(Settings::setting(driver, "C").hObj()));
 
     EXPECT_EQ(driver.LoadSettings(stored, StorageFlag::Native, StorageScope::User, true), Result::Ok);
-    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A"}));
+    EXPECT_EQ(selector.propReadFormatted(), "C");
+    EXPECT_EQ(entryNames(driver.GetLists().settings), (std::vector<std::string>{"Base", "A", "C"}));
     EXPECT_EQ(Settings::gain(driver, "A").propReadI(), 1);
     EXPECT_TRUE(fixture.log.contains("The setting hierarchy of " + stored + " cannot be rebuilt"));
     phDeleteStoredSetting(stored.c_str(), StorageFlag::Native, StorageScope::User);
