@@ -56,6 +56,26 @@ std::string writeFile(const std::string& name, const std::string& content) {
     return path;
 }
 
+std::vector<std::uint8_t> bytesOf(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+int writeBytes(const Component& property, const std::vector<std::uint8_t>& bytes) {
+    ox::ValueSlot slot{.text = reinterpret_cast<const char*>(bytes.data())};
+    const ox::ValueArray values{ox::ValueType::String, 1, &slot};
+    const ox::TaggedValue size = ox::TaggedValue::ofInt64(static_cast<std::int64_t>(bytes.size()));
+    return ox::phWriteValuesAsApplication(property.handle(), &values, 0, ox::WriteMode::Binary, &size, 1);
+}
+
+struct Damaged {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+};
+
 class StageInput : public ModuleTest {
 protected:
     void SetUp() override {
@@ -85,24 +105,18 @@ protected:
                     {ox::TaggedValue::ofText(name), ox::TaggedValue::ofInt(1), ox::TaggedValue::ofInt(1)});
     }
 
+    // Puts `bytes` into the stored data, saves the setting and loads it back: the damaged data reach the stage
+    // the way a file's do.
+    void reloadWith(const Component& stored, const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(writeBytes(stored, bytes), 0);
+        ASSERT_EQ(settings("SaveSettings@isii", "damaged"), 0);
+        ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
+        ASSERT_EQ(bytesOf(stored.valueText()), bytes);
+    }
+
     ox::sim::Camera* camera = nullptr;
     Component driverData;
 };
-
-std::vector<std::uint8_t> bytesOf(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-int writeBytes(const Component& property, const std::vector<std::uint8_t>& bytes) {
-    ox::ValueSlot slot{.text = reinterpret_cast<const char*>(bytes.data())};
-    const ox::ValueArray values{ox::ValueType::String, 1, &slot};
-    const ox::TaggedValue size = ox::TaggedValue::ofInt64(static_cast<std::int64_t>(bytes.size()));
-    return ox::phWriteValuesAsApplication(property.handle(), &values, 0, ox::WriteMode::Binary, &size, 1);
-}
 
 TEST_F(StageInput, ALUTFileThatCannotBeReadIsRefusedInEitherMode) {
     const Component operations = base("ImageProcessing/LUTOperations");
@@ -158,10 +172,7 @@ TEST_F(StageInput, DamagedCorrectionDataKeepTheCorrectionInUse) {
     ASSERT_EQ(samples, 752u * 480u);
     std::vector<std::uint8_t> foreign = good;
     foreign[0] = 'X';
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-    } damaged[] = {
+    const Damaged damaged[] = {
         {"a foreign header", foreign},
         {"the header alone", {good.begin(), good.begin() + 8}},
         {"a head cut short", {good.begin(), good.begin() + 108}},
@@ -169,10 +180,10 @@ TEST_F(StageInput, DamagedCorrectionDataKeepTheCorrectionInUse) {
     };
     for (const auto& each : damaged) {
         SCOPED_TRACE(each.what);
-        ASSERT_EQ(writeBytes(stored, each.bytes), 0);
-        ASSERT_EQ(settings("SaveSettings@isii", "damaged"), 0);
-        ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
-        ASSERT_EQ(bytesOf(stored.valueText()), each.bytes);
+        reloadWith(stored, each.bytes);
+        if (HasFatalFailure()) {
+            return;
+        }
         EXPECT_TRUE(capture() == corrected) << "the picture is not corrected as before";
     }
 }
@@ -196,20 +207,17 @@ TEST_F(StageInput, ADamagedDefectListKeepsTheListInUse) {
     std::vector<std::uint8_t> overCounted = good;
     overCounted[8 + 2] = 0xFF;  // the count of values, low byte
     overCounted[8 + 3] = 0x7F;
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-    } damaged[] = {
+    const Damaged damaged[] = {
         {"a foreign header", foreign},
         {"the head alone", {good.begin(), good.begin() + 24}},
         {"more values than words", overCounted},
     };
     for (const auto& each : damaged) {
         SCOPED_TRACE(each.what);
-        ASSERT_EQ(writeBytes(stored, each.bytes), 0);
-        ASSERT_EQ(settings("SaveSettings@isii", "damaged"), 0);
-        ASSERT_EQ(settings("LoadSettings@isii", "damaged"), 0);
-        ASSERT_EQ(bytesOf(stored.valueText()), each.bytes);
+        reloadWith(stored, each.bytes);
+        if (HasFatalFailure()) {
+            return;
+        }
         EXPECT_EQ(found.readInt(), defects);
     }
 }
