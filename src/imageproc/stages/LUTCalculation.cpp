@@ -239,6 +239,11 @@ int CImageProcFuncLUT::FileImport(const MethodCall& call) {
                 columns[k].push_back(values[k]);
             }
         }
+        if (result == Result::Ok && columns[0].empty()) {
+            // A file without a single value would replace nothing and yet report an import.
+            error("%s: ERROR while importing LUT file: No values found in file %s.\n", name.c_str());
+            result = PropError::InvalidFileContent;
+        }
         if (result != Result::Ok) {
             return result;
         }

@@ -300,6 +300,8 @@ TEST_F(LUTImport, ABadFileLeavesThePointsAsTheyWere) {
         {"short.csv", "0;0\n5\n255;255\n", -2035, "Strange line in file detected: 5(not enough data)"},
         {"points.txt", "0;0\n255;255\n", -2112, "Invalid file type"},
         {"refused.csv", "0;0\n255;9999\n", -2017, "ERROR while importing LUT file(exception:"},
+        {"empty.csv", "", -2035, "No values found in file"},
+        {"separators.csv", ";;\r\n\n,\n", -2035, "No values found in file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(import(c.name, c.contents), c.result) << c.name;
@@ -333,6 +335,11 @@ TEST_F(LUTImport, DirectValuesTakeOneValueALineUpToTheTableSize) {
     const std::vector<int> again = values(LUTEntry::DirectValues);
     ASSERT_EQ(again.size(), 256u);
     EXPECT_THAT(std::vector<int>(again.begin(), again.begin() + 4), ElementsAre(3, 4, 5, 252));
+
+    // Nothing to take is no import.
+    EXPECT_EQ(import("empty.csv", ""), -2035);
+    EXPECT_THAT(log.take(), HasSubstr("No values found in file"));
+    EXPECT_EQ(values(LUTEntry::DirectValues), again);
 
     operation(LUTOperationsEntry::LUTMode).propWriteI(LUTMode::Gamma);
     EXPECT_EQ(import("any.csv", "1\n"), -2136);
