@@ -30,10 +30,11 @@ std::string read(const std::filesystem::path& path) {
     return content.str();
 }
 
-// The system debug output of a host program that loads the module in a home of its own and lists the cameras.
-std::string debugOutputOfAHostIn(const std::filesystem::path& home) {
+// The system debug output of a host program that loads the module in a home of its own and lists the cameras,
+// started by the shell after the given commands.
+std::string debugOutputOfAHostIn(const std::filesystem::path& home, const std::string& before = "") {
     const std::string command =
-        "OX_HOME='" + home.string() + "' OX_DEBUG_OUTPUT=1 " + OX_HOST_PROGRAM + " --list 2>&1 >/dev/null";
+        before + "OX_HOME='" + home.string() + "' OX_DEBUG_OUTPUT=1 " + OX_HOST_PROGRAM + " --list 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "cannot start " + command;
@@ -60,6 +61,45 @@ TEST(LogSetup, AFlagsFileThatIsAFolderLeavesTheInitialLoggingAndTheList) {
     EXPECT_THAT(output, Not(HasSubstr("XML error")));
     EXPECT_EQ(read(logs / "files.oxloglist"), kList);
 }
+
+// A file that the module reads and writes anew when it starts, and a file-size limit that leaves too little room
+// for the new one.
+struct Rewrite {
+    const char* name;
+    const char* writer;  // how the module's writer logs to a file
+    const char* file;    // in the Logs folder
+    int blocks;          // the limit, in blocks of 512 bytes, below the size of the file
+};
+
+void PrintTo(const Rewrite& rewrite, std::ostream* out) {
+    *out << rewrite.name;
+}
+
+class ALogRewrittenAtStart : public ::testing::TestWithParam<Rewrite> {};
+
+// Past a file-size limit, or on a full disk, nothing that an earlier run logged is lost.
+TEST_P(ALogRewrittenAtStart, ThatCannotBeWrittenWholeStaysAsItWas) {
+    const Rewrite& rewrite = GetParam();
+    const std::filesystem::path home = ox::test::testHome() / rewrite.name;
+    const std::filesystem::path logs = home / "documents/KORVANTIS/oxSPHERE capture/Logs";
+    std::filesystem::create_directories(logs);
+    std::ofstream(logs / "oxDebugFlags.oxd")
+        << "<DebugWriterList><DebugWriter name=\"oxKestrel\" flags=\"1111111\" outputmask=\"100\" " << rewrite.writer
+        << " /></DebugWriterList>";
+    debugOutputOfAHostIn(home);
+    const std::string earlier = read(logs / rewrite.file);
+    ASSERT_GT(earlier.size(), 512U * rewrite.blocks);
+    // An ignored signal stays ignored in the host, whose writes then fail instead of ending it.
+    debugOutputOfAHostIn(home, "ulimit -f " + std::to_string(rewrite.blocks) + "; trap '' XFSZ; ");
+    EXPECT_EQ(read(logs / rewrite.file), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ALogRewrittenAtStart,
+    ::testing::Values(Rewrite{"XmlLog", R"(outputfile="STDLOGDIR/earlier" clearFile="0")", "earlier.xml", 1},
+                      Rewrite{"LogFileList", R"(outputfile="STDLOGDIR/earlier" fileFormat="oxlog")", "files.oxloglist",
+                              0}),
+    [](const ::testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace oxsphere::test
