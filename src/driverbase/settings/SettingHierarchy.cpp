@@ -1,5 +1,8 @@
 #include "driverbase/settings/SettingHierarchy.h"
 
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "driverbase/settings/SettingHierarchyProcessorImpl.h"
@@ -108,13 +111,17 @@ std::string defectOf(const SettingHierarchy& hierarchy, const std::vector<std::s
         return std::string(kRootEntry) + " is not at its top";
     }
     // Walked down from the root, so that a base that is missing or a loop is never followed.
+    std::multimap<std::string, std::string> derived;
+    for (const auto& [name, base] : hierarchy) {
+        derived.emplace(base, name);
+    }
     std::set<std::string> reached{kRootEntry};
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const auto& [name, base] : hierarchy) {
-            if (!reached.contains(name) && reached.contains(base)) {
-                reached.insert(name);
-                grown = true;
+    for (std::vector<std::string> bases{kRootEntry}; !bases.empty();) {
+        const std::string base = std::move(bases.back());
+        bases.pop_back();
+        for (auto [it, end] = derived.equal_range(base); it != end; ++it) {
+            if (reached.insert(it->second).second) {
+                bases.push_back(it->second);
             }
         }
     }
