@@ -325,9 +325,20 @@ void LogMsgWriter::addToLogFileList(const std::string& logs) {
         writeWarning("%s: WARNING!!! log file list(%s) not found.\n", "LogMsgWriter::setOutputToFile",
                      listPath.c_str());
     } else {
+        std::string content;
+        char block[4096];
+        while (const size_t count = std::fread(block, 1, sizeof block, list.get())) {
+            content.append(block, count);
+        }
+        if (std::ferror(list.get()) != 0) {
+            // Written anew from what could be read, the list would lose the names after it.
+            writeWarning("%s: WARNING!!! log file list(%s) cannot be read, it is left as it was.\n",
+                         "LogMsgWriter::setOutputToFile", listPath.c_str());
+            return;
+        }
         CLogFileListParser parser;
         if (parser.create()) {
-            parser.parseFile(list.get(), [&] {
+            parser.parseText(content, [&] {
                 if (const int code = parser.getErrorCode(); code != 0) {
                     writeAlways("%s: ERROR!!! XML error: %d(%s).\n", "LogMsgWriter::setOutputToFile", code,
                                 CLogFileListParser::getErrorString(code));

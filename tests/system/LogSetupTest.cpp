@@ -62,6 +62,23 @@ TEST(LogSetup, AFlagsFileThatIsAFolderLeavesTheInitialLoggingAndTheList) {
     EXPECT_EQ(read(logs / "files.oxloglist"), kList);
 }
 
+// A list of log files that opens but cannot be read is not written anew from what was read before the failure:
+// that would drop the names after it. A folder fails its first read.
+TEST(LogSetup, ALogFileListThatCannotBeReadIsLeftAsItWas) {
+    const std::filesystem::path home = ox::test::testHome() / "folder-list";
+    const std::filesystem::path logs = home / "documents/KORVANTIS/oxSPHERE capture/Logs";
+    std::filesystem::create_directories(logs / "files.oxloglist");
+    std::ofstream(logs / "oxDebugFlags.oxd") << "<DebugWriterList><DebugWriter name=\"oxKestrel\" flags=\"1111111\" "
+                                                "outputmask=\"110\" outputfile=\"STDLOGDIR/listed\" "
+                                                "fileFormat=\"oxlog\" /></DebugWriterList>";
+    const std::string output = debugOutputOfAHostIn(home);
+    EXPECT_THAT(output, HasSubstr("WARNING!!! log file list(" + (logs / "files.oxloglist").string() +
+                                  ") cannot be read, it is left as it was."));
+    EXPECT_THAT(output, Not(HasSubstr("XML error")));
+    EXPECT_TRUE(std::filesystem::is_directory(logs / "files.oxloglist"));
+    EXPECT_TRUE(std::filesystem::exists(logs / "listed.oxlog")) << "the log itself is written";
+}
+
 // A file that the module reads and writes anew when it starts, and a file-size limit that leaves too little room
 // for the new one.
 struct Rewrite {
