@@ -1,6 +1,7 @@
 #include "usb/OxUsb.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fx2/CyUsbDrvDevice.h"
 #include "fx2/Fx2.h"
@@ -207,7 +208,16 @@ int COxUsb::PnPRemovalEvent(const std::string&) {
 int COxUsb::PowerEvent(bool resume) {
     const std::lock_guard state(m_stateLock);
     if (!resume) {
-        return closeIfOwnerAgrees();
+        const int result = closeIfOwnerAgrees();
+        const std::lock_guard lock(m_lock);
+        m_keptThroughSleep = m_device && m_device->isOpen();
+        return result;
+    }
+    // A device that is open although its owner did not keep it was opened after the suspend had been announced. It
+    // slept and lost its power all the same, so it is closed and opened again, as if it had been closed for the
+    // suspend: otherwise its owner would go on with a camera whose FPGA and sensor are blank.
+    if (!std::exchange(m_keptThroughSleep, false)) {
+        closeIfOwnerAgrees();
     }
     return m_enabled ? open() : 0;
 }

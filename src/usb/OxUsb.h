@@ -144,6 +144,8 @@ private:
     // Held through a whole opening or closing, hooks included. Taken before m_lock.
     std::recursive_mutex m_stateLock;
     bool m_enabled = false;
+    // The device was open after the last suspend: its owner keeps it through the sleep.
+    bool m_keptThroughSleep = false;
     std::unique_ptr<DeviceEventWindow> m_window;
 
     std::recursive_mutex m_lock;

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/os/MessageWindow.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/usb/UsbTesting.h"
@@ -59,6 +61,35 @@ TEST(DeviceEvents, SuspendClosesAndResumeReopens) {
     sim::resume();
     EXPECT_EQ(open.owner.removals, 1);
     EXPECT_EQ(open.owner.opens, 2);
+}
+
+// An application may open the camera after the suspend was announced and before the machine sleeps. Its connection
+// never hears of that suspend, yet the camera sleeps and loses its power with the others: the resume must bring it
+// up again as if it had been closed for the suspend.
+TEST(DeviceEvents, ACameraOpenedWhileTheSystemGoesToSleepIsBroughtUpAgainAtTheResume) {
+    sim::Camera camera;
+    sim::settle();
+    enumerate();
+    RecordingOwner owner;
+    COxUsb connection{DriverKind::Own, testLog(), &owner, camera.serial()};
+    os::MessageWindow application;
+    std::thread thread([&] {
+        application.run([&](const os::Message& message) {
+            if (message.id == os::kPowerBroadcast && message.event == os::kPowerSuspend) {
+                EXPECT_EQ(connection.enable(true), 0);
+            }
+        });
+    });
+    sim::suspend();
+    application.quit();
+    thread.join();
+    ASSERT_EQ(owner.opens, 1);
+    EXPECT_EQ(owner.removals, 0);
+
+    sim::resume();
+    EXPECT_EQ(owner.removals, 1);
+    EXPECT_EQ(owner.opens, 2);
+    EXPECT_TRUE(connection.isOpen());
 }
 
 TEST(DeviceEvents, AnExceptionInAHookLeavesTheWindowWorking) {
