@@ -191,7 +191,7 @@ private:
     std::unique_ptr<CSensor> m_sensor;
     int m_headerMode = 0;
     int m_footerLength = 0;
-    bool m_footerCheck = true;
+    std::atomic<bool> m_footerCheck = true;  // set by the worker, read by the acquisition thread
     std::atomic<bool> m_forceReprogram = true;
     int m_fifoResetRequest = 0;  // only the acquisition thread
     int m_frameResetMode = 0;
