@@ -8,6 +8,7 @@
 #include "camera/Kestrel.h"
 #include "camera/KestrelFunc.h"
 #include "device/DeviceKestrel.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/Error.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/Time.h"
@@ -101,6 +102,10 @@ int CKestrelFunc::PnPArrival() {
     }
     int result = 0;
     try {
+        // Requests queued before the camera went may still be served while it comes back: a re-programming of the
+        // acquisition thread must not interleave with the setting up here, which would overwrite it after it had been
+        // marked as done.
+        const CCriticalSectionLock guard(m_captureLock);
         GetDriver()->SignalEvent(kArrivalEvent, 0, tickCount());
         m_forceReprogram = true;
         // A power cycle or replug leaves the FPGA's latch anywhere.

@@ -1,6 +1,8 @@
 // How a capture ends when something goes wrong, and that the next one works.
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -237,6 +239,75 @@ bool secondCaptureTalksToTheChip(const std::string& options) {
 TEST(Failure, ThePreShotOptionReprogramsForEveryImage) {
     EXPECT_FALSE(secondCaptureTalksToTheChip("Off"));
     EXPECT_TRUE(secondCaptureTalksToTheChip("OnDemandTriggerPreShot"));
+}
+
+// Requests queued before the camera went may still be served while it comes back. Held at its reading of the power
+// mode, before it sets the sensor up, the arrival lets the camera answer and waits a while for a re-programming
+// queued behind a capture that times out to reach the camera. Whenever that re-programming ran, the next image with the
+// same setting must have the window of that setting.
+class HoldArrival {
+public:
+    explicit HoldArrival(sim::Camera& camera) : m_camera(camera) {}
+    int onRead(const MethodCall& /*call*/) {
+        if (m_armed.exchange(false)) {
+            const std::size_t before = triggers();
+            m_camera.setSilent(false);
+            for (int attempt = 0; attempt < 100 && triggers() == before; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return 0;
+    }
+    void arm() { m_armed = true; }
+    LogMsgWriter* GetLogWriter() const { return nullptr; }
+
+private:
+    std::size_t triggers() const { return m_camera.log(sim::isRequest(sim::kTrigger)).size(); }
+    sim::Camera& m_camera;
+    std::atomic<bool> m_armed = false;
+};
+
+TEST(Failure, AnArrivalWhileAReprogrammingIsQueuedLeavesTheNextImageRight) {
+    OpenedCamera open;
+    const CCompAccess camera = find(open.base(), "Camera");
+    expectNextCaptureWorks(open);
+
+    HoldArrival hold(open.camera);
+    const CCallbackHandle callback(CallbackKind::BeforeRead, handler<&HoldArrival::onRead>(&hold));
+    const CCompAccess powerMode = find(open.system(), "PowerMode");
+    powerMode.compAttachCallback(callback);
+
+    const std::size_t freeRequests = open.func().GetSnapPool().freeCount();
+    open.camera.setSilent(true);
+    open.camera.startLog();
+    set(camera, "ImageRequestTimeout_ms", 100);
+    ASSERT_GE(open.driver->ImageRequestSingle(0), 0);
+    set(camera, "ImageRequestTimeout_ms", 5000);
+    set(camera, "Aoi/X", 101);
+    set(camera, "Aoi/Y", 57);
+    set(camera, "Aoi/W", 333);
+    set(camera, "Aoi/H", 211);
+    ASSERT_GE(open.driver->ImageRequestSingle(0), 0);
+    // Both have been started, the second one behind the first.
+    for (int attempt = 0; attempt < 250 && open.func().GetSnapPool().freeCount() + 2 > freeRequests; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(open.func().GetSnapPool().freeCount() + 2, freeRequests);
+
+    hold.arm();
+    ASSERT_TRUE(open.driver->PostQueueMessageAndWait(dcArrival));
+    powerMode.compDetachCallback(callback);
+    for (int queued = 0; queued < 2; ++queued) {
+        const int number = open.driver->ImageRequestWaitFor(5000, 0);
+        ASSERT_GE(number, 0);
+        open.unlock(number);
+    }
+
+    const int number = open.capture();
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(open.result(number), kOk);
+    EXPECT_EQ(find(open.request(number), "Image/Height").propReadI(), 211);
+    open.unlock(number);
 }
 
 }  // namespace
