@@ -89,7 +89,7 @@ void HRTC::Create(LogMsgWriter* log, UploadCallback upload, ModeCallback mode, C
         m_created = true;
         return;
     }
-    m_appliedModes.assign(static_cast<std::size_t>(GetProgramCount()), 0);
+    m_appliedModes = std::vector<std::atomic<int>>(static_cast<std::size_t>(GetProgramCount()));
 
     createControllerTemplate(invisible, callbacks);
     createStepTemplate(invisible, inputCount, outputCount, sensorHeadCount);

@@ -4,9 +4,12 @@
 // Mode or program size changes, and ".rtp" program files. A family class compiles the steps into words.
 //
 // It takes no lock of its own: its change handlers run on whichever thread writes the property, and
-// UpdateAllProgs on the driver's worker thread. The callbacks serialise their camera access themselves.
+// UpdateAllProgs on the driver's worker thread after an arrival, but also on a thread that opens the device or
+// loads settings, at the same time. The callbacks serialise their camera access themselves; the modes applied are
+// atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -120,7 +123,7 @@ private:
     bool devicePresent() const;
 
     std::string m_fileExtension = kFileExtension;
-    std::vector<int> m_appliedModes;  // 0: not running on the device
+    std::vector<std::atomic<int>> m_appliedModes;  // 0: not running on the device
     CCompAccess m_controllers = CCompAccess::invalid();
     CCompAccess m_ctrlTemplate = CCompAccess::invalid();
     CCompAccess m_stepTemplate = CCompAccess::invalid();

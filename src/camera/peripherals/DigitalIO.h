@@ -2,10 +2,12 @@
 // "Digital I/O" list together with the HRTC's lists. Reading DigitalInputs samples the inputs; writing
 // DigitalOutputs or DigitalInputThreshold drives the hardware at once.
 //
-// The handlers run on the thread that touches the property; Refresh and DeviceArrived on the worker thread. The
-// cached last values are not locked: the hardware access itself is serialised by the sensor and the connection.
+// The handlers run on the thread that touches the property; DeviceArrived on the worker thread, Refresh there and
+// on a thread that opens the device or loads settings, at the same time. The cached last values are atomic, not
+// locked: the hardware access itself is serialised by the sensor and the connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -93,9 +95,9 @@ private:
     CCompAccess m_measurementSource = CCompAccess::invalid();
     CCompAccess m_measurementResult = CCompAccess::invalid();
     std::unique_ptr<CCallbackHandle> m_measurementCallback;
-    std::uint32_t m_lastInputs = kNothingWritten;
-    std::uint32_t m_lastOutputCode = kNothingWritten;
-    std::uint32_t m_lastThreshold = kNothingWritten;
+    std::atomic<std::uint32_t> m_lastInputs = kNothingWritten;
+    std::atomic<std::uint32_t> m_lastOutputCode = kNothingWritten;
+    std::atomic<std::uint32_t> m_lastThreshold = kNothingWritten;
 };
 
 }  // namespace ox

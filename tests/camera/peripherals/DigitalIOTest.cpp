@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <latch>
+#include <thread>
+
 #include "camera/hrtc/HRTCKestrel.h"
 #include "tests/camera/peripherals/PeripheralBoard.h"
 
@@ -38,7 +42,14 @@ struct DigitalIo : testing::Test, PeripheralBoard {
         io.Create(
             0x40BC, {lists, invisible, callbacks}, hrtc,
             [this](int, std::span<const std::uint32_t> words) { return services.UploadHRTCProgram(words); },
-            [this](int, bool run) { return services.SetHRTCMode(run ? 1 : 0); }, inputsCallback);
+            [this](int, bool run) {
+                const int result = services.SetHRTCMode(run ? 1 : 0);
+                if (onMode) {
+                    onMode();
+                }
+                return result;
+            },
+            inputsCallback);
     }
 
     int readInputs(const MethodCall& call) { return io.OnDigitalInputsRead(call.self); }
@@ -58,6 +69,7 @@ struct DigitalIo : testing::Test, PeripheralBoard {
     CCallbackHandle inputsCallback{CallbackKind::BeforeRead, handler<&DigitalIo::readInputs>(this)};
     HRTCKestrel hrtc;
     DigitalIO io{*this};
+    std::function<void()> onMode;  // runs after each start or stop of a program
 };
 
 TEST_F(DigitalIo, PublishesTheCamerasInputsOutputsAndThreshold) {
@@ -129,6 +141,22 @@ TEST_F(DigitalIo, ANewArrivalSendsOutputsThresholdAndProgramAgain) {
     EXPECT_EQ(open.camera.hrtcProgram()[0], 0x20000009u);
     EXPECT_EQ(open.camera.fpgaByte(0x2004), 0);  // the low threshold
     EXPECT_FALSE(open.camera.log(sim::isI2cWrite(LatchDevice::Data)).empty());
+}
+
+// The worker refreshes everything after an arrival while an application thread's settings load refreshes it too.
+// Both meet once the program is stopped, so that what follows runs on the two threads at once.
+TEST_F(DigitalIo, RefreshesOnTwoThreadsAtOnceLeaveTheHardwareAsTheListSays) {
+    set(lists, "DigitalOutputs", "On", 1);
+    open.camera.setInput(0, true);
+    std::latch bothStopping(2);
+    onMode = [&bothStopping] { bothStopping.arrive_and_wait(); };
+    std::thread worker([this] { io.DeviceArrived(); });
+    io.Refresh();
+    worker.join();
+    onMode = nullptr;
+    EXPECT_THAT(outputs(), ElementsAre(0, 1, 0, 0));
+    EXPECT_FALSE(open.camera.isHrtcRunning());
+    EXPECT_THAT(intsOf(find(lists, "DigitalInputs")), ElementsAre(1, 0));
 }
 
 }  // namespace
