@@ -1,6 +1,6 @@
-// What becomes of the requests that an application has handed in when its camera goes to sleep or is unplugged: each
-// comes back with a result that tells what happened, and the camera serves again once it is back.
-#include <gtest/gtest.h>
+// What becomes of the requests that an application has handed in when its camera goes to sleep, is unplugged or is
+// switched off: each comes back with a result that tells what happened, and the camera serves again once it is back.
+#include <gmock/gmock.h>
 
 #include <chrono>
 #include <functional>
@@ -13,8 +13,11 @@ namespace oxsphere::test {
 namespace {
 
 constexpr int kOk = 0;
+constexpr int kTimeout = 1;
 constexpr int kError = 2;
+constexpr int kAborted = 3;
 constexpr int kDeviceAccessLost = 5;
+constexpr int kRequests = 3;
 
 class CameraAway : public ModuleTest {
 protected:
@@ -27,6 +30,7 @@ protected:
     }
 
     Component setting(const std::string& path) const { return at(driverData, "ImagingSubsystem/Setting/Base/" + path); }
+    std::string state() const { return at(driverData, "Info/State").valueText(); }
     int queue() const { return call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)}); }
     // The number of the next request that comes back within the time, or the wait's negative result.
     int waitFor(int timeout_ms) const {
@@ -105,6 +109,54 @@ TEST_F(CameraAway, ATransferUnderWayEndsWithWhatBecameOfTheCamera) {
         departure.comeBack(*camera);
         ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"2000"}), 0);
         EXPECT_EQ(captureOnceBack(), kOk) << "once " << departure.name << " and back";
+    }
+}
+
+struct SwitchOff {
+    const char* name;
+    std::function<void()> afterwards;
+};
+
+// Switched off, and also after a sleep, in which the camera arrives again while it is still switched off.
+const SwitchOff kSwitchOffs[] = {
+    {"switched off", [] {}},
+    {"switched off and asleep",
+     [] {
+         ox::sim::suspend();
+         ox::sim::resume();
+     }},
+};
+
+// A camera switched off takes the requests that an application hands in, and gives each back without an image and
+// without being switched on for it: the first at its time-out. The reset that follows a time-out ends the transfers
+// started behind it, so each later one ends either so or at its own time-out.
+TEST_F(CameraAway, ASwitchedOffCameraGivesRequestsBackAtTheirTimeOut) {
+    const Component powerMode = at(driverData, "System/PowerMode");
+    ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"100"}), 0);
+    for (const SwitchOff& off : kSwitchOffs) {
+        ASSERT_EQ(powerMode.writeTexts({"Off"}), 0);
+        off.afterwards();
+        ASSERT_EQ(state(), "PowerDown") << off.name;
+        ASSERT_FALSE(camera->isPowered()) << off.name;
+        for (int i = 0; i < kRequests; ++i) {
+            ASSERT_GE(queue(), 0) << off.name;
+        }
+        for (int i = 0; i < kRequests; ++i) {
+            const int number = waitFor(5000);
+            ASSERT_GE(number, 0) << off.name << ", request " << i;
+            const ::testing::Matcher<int> expected =
+                i == 0 ? ::testing::Matcher<int>(kTimeout) : ::testing::AnyOf(kTimeout, kAborted);
+            EXPECT_THAT(result(number), expected) << off.name << ", request " << i;
+            unlock(number);
+        }
+        EXPECT_LT(waitFor(0), 0) << off.name << ": no request is left";
+        EXPECT_FALSE(camera->isPowered()) << off.name;
+        EXPECT_EQ(state(), "PowerDown") << off.name;
+
+        ASSERT_EQ(powerMode.writeTexts({"On"}), 0);
+        EXPECT_EQ(state(), "Present") << off.name;
+        EXPECT_TRUE(camera->isPowered()) << off.name;
+        EXPECT_EQ(captureOne(driverData), kOk) << off.name << ", once on again";
     }
 }
 
