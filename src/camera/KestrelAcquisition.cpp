@@ -638,10 +638,6 @@ int CKestrelFunc::checkTransfer(CProcHead* request, CData& data, COxUsbSnapReque
     if ((flags & COxUsbSnapRequest::FLAG_ERROR) == 0) {
         CheckImageFooter(flags, request);
     }
-    // A transfer that failed because the connection has closed under it failed because the camera went.
-    if ((flags & COxUsbSnapRequest::CAPTURE_ERROR) != 0 && !m_usb.isOpen()) {
-        flags |= COxUsbSnapRequest::DEVICE_GONE;
-    }
     if ((flags & COxUsbSnapRequest::FLAG_ERROR) != 0) {
         if ((flags & COxUsbSnapRequest::REQUEST_ABORTED) == 0) {
             if (LogMsgWriter* log = GetLogWriter()) {

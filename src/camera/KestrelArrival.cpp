@@ -142,13 +142,15 @@ int CKestrelFunc::PnPArrival() {
         }
 
         m_appliedPowerMode = powerMode;
-        // A camera switched off stays off, and its sensor is left alone until it is switched on.
+        // A camera switched off stays off, and its sensor is left alone until it is switched on. It still takes
+        // requests: they end at their time-out, so that an application waiting for them is not kept waiting.
         if (powerMode == kPowerOff) {
             if (GetState() == DeviceState::Initializing) {
                 m_usb.set_pwr(false);
             }
-            m_deviceReady = false;
+            m_deviceReady = true;
             SetState(DeviceState::PowerDown);
+            GetDriver()->WakeWorker();
             if (log != nullptr) {
                 log->writeDebug("-%s()\n", kArrivalOrigin);
             }
@@ -312,7 +314,6 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
         if (powerMode == kPowerOn) {
             PnPArrival();
         } else if (powerMode == kPowerOff) {
-            m_deviceReady = false;
             SetState(DeviceState::PowerDown);
         }
         if (log != nullptr) {

@@ -186,6 +186,7 @@ private:
     CCompAccess m_caDigitalIO = CCompAccess::invalid();
     CCompAccess m_caChangeHandler = CCompAccess::invalid();
     int m_appliedPowerMode = 0;
+    // From the end of a successful arrival until the removal, also while the camera is switched off.
     std::atomic<bool> m_deviceReady = false;
 
     std::unique_ptr<CSensor> m_sensor;

@@ -152,9 +152,14 @@ uint32_t COxUsb::openCamera(uint8_t recordedIndex) {
 }
 
 int COxUsb::close() {
+    return closeCamera(false);
+}
+
+int COxUsb::closeCamera(bool removed) {
     const std::lock_guard state(m_stateLock);
     Access device(*this);
     OX_USB_LOG(m_log, Debug, "%s: Serial: %s\n", "ox::COxUsb::close", usblog::narrow(device->serialString()).c_str());
+    m_closedByRemoval = removed;
     m_open = false;
     return static_cast<int>(device->close());
 }
@@ -177,7 +182,7 @@ bool COxUsb::holdsHandle(os::DeviceHandle handle) {
     return m_device && m_device->isOpen() && m_device->handle() == handle;
 }
 
-int COxUsb::closeIfOwnerAgrees() {
+int COxUsb::closeIfOwnerAgrees(bool removed) {
     const std::lock_guard state(m_stateLock);
     {
         const std::lock_guard lock(m_lock);
@@ -186,14 +191,14 @@ int COxUsb::closeIfOwnerAgrees() {
         }
     }
     if (m_events.DeviceRemoveHook(kHookReason) == 0) {
-        close();
+        closeCamera(removed);
     }
     return 0;
 }
 
 int COxUsb::PnPCloseEvent(os::DeviceHandle handle) {
     const std::lock_guard state(m_stateLock);
-    return holdsHandle(handle) ? closeIfOwnerAgrees() : 0;
+    return holdsHandle(handle) ? closeIfOwnerAgrees(true) : 0;
 }
 
 int COxUsb::PnPArrivalEvent(const std::string& path) {
@@ -208,7 +213,7 @@ int COxUsb::PnPRemovalEvent(const std::string&) {
 int COxUsb::PowerEvent(bool resume) {
     const std::lock_guard state(m_stateLock);
     if (!resume) {
-        const int result = closeIfOwnerAgrees();
+        const int result = closeIfOwnerAgrees(false);
         const std::lock_guard lock(m_lock);
         m_keptThroughSleep = m_device && m_device->isOpen();
         return result;
@@ -217,7 +222,7 @@ int COxUsb::PowerEvent(bool resume) {
     // slept and lost its power all the same, so it is closed and opened again, as if it had been closed for the
     // suspend: otherwise its owner would go on with a camera whose FPGA and sensor are blank.
     if (!std::exchange(m_keptThroughSleep, false)) {
-        closeIfOwnerAgrees();
+        closeIfOwnerAgrees(false);
     }
     return m_enabled ? open() : 0;
 }

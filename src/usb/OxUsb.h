@@ -124,7 +124,9 @@ private:
 
     uint32_t openCamera(uint8_t recordedIndex);
     bool holdsHandle(os::DeviceHandle handle);
-    int closeIfOwnerAgrees();
+    // `removed`: the camera has left the bus, rather than being closed while it is still there.
+    int closeIfOwnerAgrees(bool removed);
+    int closeCamera(bool removed);
     uint32_t i2c_do_geterr(CUsbDrvDevice& device);
     // Throws EI2CSubAddressOutOfBounds unless the range fits the width, and for the EEPROM also the chip.
     void checkSubAddress(CUsbDrvDevice& device, uint32_t address, uint32_t subAddress, int width, size_t length,
@@ -151,6 +153,8 @@ private:
     std::recursive_mutex m_lock;
     std::unique_ptr<CUsbDrvDevice> m_device;  // holds notifications of the window, so it goes first
     std::atomic<bool> m_open = false;
+    // The last close came from the camera's removal. Read only while closed, under m_lock.
+    bool m_closedByRemoval = false;
     std::atomic<uint32_t> m_firmwareVersion = 0;
 
     USAGE(COxUsb)

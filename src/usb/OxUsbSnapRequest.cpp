@@ -208,7 +208,12 @@ void COxUsbSnapRequest::collect(Block& block, uint32_t& flags) {
     CUsbDrvDevice* device = m_connection.m_device.get();
     CUsbDrvEndPoint* pipe = device != nullptr ? device->endPoint(kBulkInEndPoint) : nullptr;
     if (pipe == nullptr || !m_connection.isOpen()) {
+        // The notice of a removal may close the connection before the failed read is collected: the camera has
+        // gone all the same. Closed while it is still there, for a sleep or by its owner, it has only failed.
         flags |= CAPTURE_ERROR;
+        if (!m_connection.isOpen() && m_connection.m_closedByRemoval) {
+            flags |= DEVICE_GONE;
+        }
         OX_USB_LOG(m_connection.getLogWriter(), Debug, "%s: Device closed\n", kOrigin);
         return;
     }

@@ -1,3 +1,4 @@
+#include <functional>
 #include <thread>
 
 #include "fx2/Fx2.h"
@@ -127,12 +128,9 @@ TEST(SnapRequest, FailedBlocksSetTheirFlags) {
         EXPECT_EQ(snap.request.start_snap(kBlock, 2, 0, 0), 0);
         uint32_t flags = 0;
         EXPECT_EQ(snap.request.wait_snap(flags, 0), 0u);
-        // The removal's notice may close the connection before the wait collects the failed block: the block
-        // then fails as one of a closed device.
-        const bool closedFirst =
-            kind == sim::FaultKind::Unplug && !snap.open.connection.isOpen() && (flags & Snap::DEVICE_GONE) == 0;
-        EXPECT_EQ(flags, closedFirst ? Snap::CAPTURE_READY | Snap::CAPTURE_ERROR : expected)
-            << Snap::flags_to_string(flags);
+        // The removal's notice may close the connection before the wait collects the failed block: the camera has
+        // gone all the same.
+        EXPECT_EQ(flags, expected) << Snap::flags_to_string(flags);
         EXPECT_EQ(snap.open.camera.pendingReads(), 0u);
     }
 }
@@ -169,6 +167,44 @@ TEST(SnapRequest, AClosedConnection) {
     EXPECT_EQ(flags, Snap::CAPTURE_READY | Snap::CAPTURE_ERROR);
     EXPECT_THROW(snap.request.start_snap(kBlock, 2, 0, -1), EDeviceNotOpen);
     EXPECT_THROW(snap.request.abort_snap(), EDeviceNotOpen);
+}
+
+// A connection closed under a waiting transfer fails it; only a camera that left the bus has gone.
+TEST(SnapRequest, AClosedConnectionTellsARemovalFromASleepOrAClose) {
+    const struct {
+        const char* name;
+        std::function<void(OpenCamera&)> close;
+        std::function<void(OpenCamera&)> reopen;
+        uint32_t flags;
+    } cases[] = {
+        {"closed", [](OpenCamera& open) { ASSERT_EQ(open.connection.enable(false), 0); },
+         [](OpenCamera& open) { ASSERT_EQ(open.connection.enable(true), 0); },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR},
+        {"asleep", [](OpenCamera&) { sim::suspend(); }, [](OpenCamera&) { sim::resume(); },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR},
+        {"unplugged",
+         [](OpenCamera& open) {
+             open.camera.unplug();
+             sim::settle();
+         },
+         [](OpenCamera& open) {
+             open.camera.plug();
+             sim::settle();
+         },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR | Snap::DEVICE_GONE},
+    };
+    SnapFixture snap;
+    snap.open.camera.setSilent(true);
+    for (const auto& [name, close, reopen, expected] : cases) {
+        ASSERT_TRUE(snap.open.connection.isOpen()) << name;
+        EXPECT_EQ(snap.request.start_snap(kBlock, 2, 0, -1), 0) << name;
+        close(snap.open);
+        ASSERT_FALSE(snap.open.connection.isOpen()) << name;
+        uint32_t flags = 0;
+        EXPECT_EQ(snap.request.wait_snap(flags, 0), 0u) << name;
+        EXPECT_EQ(flags, expected) << name << ": " << Snap::flags_to_string(flags);
+        reopen(snap.open);
+    }
 }
 
 TEST(SnapRequest, DestructionEndsItsReads) {

@@ -133,13 +133,14 @@ TEST(Failure, AnUnplugEndsTheRequestAndAReplugServesAgain) {
     expectNextCaptureWorks(open);
 }
 
-// Switched off, the camera keeps its driver instance and takes no pictures; switched on, it is set up anew.
+// Switched off, the camera keeps its driver instance and takes no pictures, but still takes requests, which end at
+// their time-out; switched on, it is set up anew.
 TEST(PowerMode, OffPowersTheCameraDownAndOnBringsItBack) {
     OpenedCamera open;
     set(open.system(), "PowerMode", std::string("Off"));
     EXPECT_EQ(open.state(), "PowerDown");
     EXPECT_FALSE(open.camera.isPowered());
-    EXPECT_FALSE(open.func().CanProcessRequests());
+    EXPECT_TRUE(open.func().CanProcessRequests());
 
     set(open.system(), "PowerMode", std::string("On"));
     EXPECT_EQ(open.state(), "Present");

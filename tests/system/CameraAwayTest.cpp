@@ -1,0 +1,164 @@
+// What becomes of the requests that an application has handed in when its camera goes to sleep, is unplugged or is
+// switched off: each comes back with a result that tells what happened, and the camera serves again once it is back.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/system/ModuleTesting.h"
+
+namespace oxsphere::test {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kTimeout = 1;
+constexpr int kError = 2;
+constexpr int kAborted = 3;
+constexpr int kDeviceAccessLost = 5;
+constexpr int kRequests = 3;
+
+class CameraAway : public ModuleTest {
+protected:
+    void SetUp() override {
+        camera = &plug({.type = 0x40BC, .serial = "KS000601"});
+        ASSERT_EQ(enumerate(), 1);
+        driverData = open("KS000601");
+        ASSERT_NE(driver, ox::kInvalidHandle);
+        ASSERT_EQ(captureOne(driverData), kOk);
+    }
+
+    Component setting(const std::string& path) const { return at(driverData, "ImagingSubsystem/Setting/Base/" + path); }
+    std::string state() const { return at(driverData, "Info/State").valueText(); }
+    int queue() const { return call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)}); }
+    // The number of the next request that comes back within the time, or the wait's negative result.
+    int waitFor(int timeout_ms) const {
+        return call(at(driverData, "Methods/ImageRequestWaitFor@iii"),
+                    {ox::TaggedValue::ofInt(timeout_ms), ox::TaggedValue::ofInt(0)});
+    }
+    int result(int number) const {
+        return static_cast<int>(
+            at(driverData, "ImagingSubsystem/Requests/Entry " + std::to_string(number) + "/Result").readInt());
+    }
+    void unlock(int number) const {
+        call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
+    }
+    // The reads of a transfer are queued at the camera, which sends nothing.
+    ::testing::AssertionResult aTransferIsInFlight() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (camera->pendingReads() == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                return ::testing::AssertionFailure() << "no read reached the camera";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The first frame within a few seconds: the camera comes back on the notifications' own time.
+    int captureOnceBack() {
+        int result = -1;
+        for (int attempt = 0; attempt < 100 && result != kOk; ++attempt) {
+            result = captureOne(driverData);
+            if (result != kOk) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return result;
+    }
+
+    ox::sim::Camera* camera = nullptr;
+    Component driverData;
+};
+
+struct Departure {
+    const char* name;
+    std::function<void(ox::sim::Camera&)> leave;
+    std::function<void(ox::sim::Camera&)> comeBack;
+    int result;  // of the transfer under way
+};
+
+// A camera that sleeps is still there: its transfer failed. Only one that has gone has lost its access, also when
+// the notice of its removal closes the connection before the waiting transfer sees the failed read.
+const Departure kDepartures[] = {
+    {"asleep", [](ox::sim::Camera&) { ox::sim::suspend(); }, [](ox::sim::Camera&) { ox::sim::resume(); }, kError},
+    {"unplugged",
+     [](ox::sim::Camera& camera) {
+         camera.unplug();
+         ox::sim::settle();
+     },
+     [](ox::sim::Camera& camera) {
+         camera.plug();
+         ox::sim::settle();
+     },
+     kDeviceAccessLost},
+};
+
+TEST_F(CameraAway, ATransferUnderWayEndsWithWhatBecameOfTheCamera) {
+    for (const Departure& departure : kDepartures) {
+        ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"0"}), 0);
+        camera->setSilent(true);
+        ASSERT_GE(queue(), 0);
+        ASSERT_TRUE(aTransferIsInFlight()) << departure.name;
+        departure.leave(*camera);
+        const int number = waitFor(5000);
+        ASSERT_GE(number, 0) << departure.name;
+        EXPECT_EQ(result(number), departure.result) << departure.name;
+        unlock(number);
+        camera->setSilent(false);
+        departure.comeBack(*camera);
+        ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"2000"}), 0);
+        EXPECT_EQ(captureOnceBack(), kOk) << "once " << departure.name << " and back";
+    }
+}
+
+struct SwitchOff {
+    const char* name;
+    std::function<void()> afterwards;
+};
+
+// Switched off, and also after a sleep, in which the camera arrives again while it is still switched off.
+const SwitchOff kSwitchOffs[] = {
+    {"switched off", [] {}},
+    {"switched off and asleep",
+     [] {
+         ox::sim::suspend();
+         ox::sim::resume();
+     }},
+};
+
+// A camera switched off takes the requests that an application hands in, and gives each back without an image and
+// without being switched on for it: the first at its time-out. The reset that follows a time-out ends the transfers
+// started behind it, so each later one ends either so or at its own time-out.
+TEST_F(CameraAway, ASwitchedOffCameraGivesRequestsBackAtTheirTimeOut) {
+    const Component powerMode = at(driverData, "System/PowerMode");
+    ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"100"}), 0);
+    for (const SwitchOff& off : kSwitchOffs) {
+        ASSERT_EQ(powerMode.writeTexts({"Off"}), 0);
+        off.afterwards();
+        ASSERT_EQ(state(), "PowerDown") << off.name;
+        ASSERT_FALSE(camera->isPowered()) << off.name;
+        for (int i = 0; i < kRequests; ++i) {
+            ASSERT_GE(queue(), 0) << off.name;
+        }
+        for (int i = 0; i < kRequests; ++i) {
+            const int number = waitFor(5000);
+            ASSERT_GE(number, 0) << off.name << ", request " << i;
+            const ::testing::Matcher<int> expected =
+                i == 0 ? ::testing::Matcher<int>(kTimeout) : ::testing::AnyOf(kTimeout, kAborted);
+            EXPECT_THAT(result(number), expected) << off.name << ", request " << i;
+            unlock(number);
+        }
+        EXPECT_LT(waitFor(0), 0) << off.name << ": no request is left";
+        EXPECT_FALSE(camera->isPowered()) << off.name;
+        EXPECT_EQ(state(), "PowerDown") << off.name;
+
+        ASSERT_EQ(powerMode.writeTexts({"On"}), 0);
+        EXPECT_EQ(state(), "Present") << off.name;
+        EXPECT_TRUE(camera->isPowered()) << off.name;
+        EXPECT_EQ(captureOne(driverData), kOk) << off.name << ", once on again";
+    }
+}
+
+}  // namespace
+}  // namespace oxsphere::test
