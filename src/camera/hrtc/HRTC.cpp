@@ -89,7 +89,7 @@ void HRTC::Create(LogMsgWriter* log, UploadCallback upload, ModeCallback mode, C
         m_created = true;
         return;
     }
-    m_appliedModes = std::vector<std::atomic<int>>(static_cast<std::size_t>(GetProgramCount()));
+    m_appliedModes.assign(static_cast<std::size_t>(GetProgramCount()), 0);
 
     createControllerTemplate(invisible, callbacks);
     createStepTemplate(invisible, inputCount, outputCount, sensorHeadCount);
@@ -207,6 +207,7 @@ void HRTC::resizeProgram(CCompAccess program, int size) const {
 
 int HRTC::UpdateProg(CCompAccess changed) {
     static constexpr const char* kOrigin = "ox::HRTC::UpdateProg";
+    const std::lock_guard lock(m_programLock);
     try {
         const CCompAccess controller = changed.compGetParam3();
         if (controller == m_ctrlTemplate) {
@@ -330,6 +331,7 @@ void HRTC::UpdateAllProgs() {
     if (GetProgramCount() == 0 || !m_controllers.compIsValid()) {
         return;
     }
+    const std::lock_guard lock(m_programLock);
     std::size_t n = 0;
     for (const CCompAccess controller : m_controllers.children()) {
         if (n < m_appliedModes.size()) {
@@ -395,13 +397,18 @@ int HRTC::Save(const MethodCall& call) {
 }
 
 int HRTC::SendProg(int program) {
-    return m_created ? UploadProg(program) : -1;
+    if (!m_created) {
+        return -1;
+    }
+    const std::lock_guard lock(m_programLock);
+    return UploadProg(program);
 }
 
 int HRTC::SetProgMode(int program, bool run) {
     if (!m_created) {
         return -1;
     }
+    const std::lock_guard lock(m_programLock);
     return m_mode ? m_mode(program, run) : 0;
 }
 

@@ -3,15 +3,15 @@
 // parameters and description in line with its instruction, the start and stop of programs when a controller's
 // Mode or program size changes, and ".rtp" program files. A family class compiles the steps into words.
 //
-// It takes no lock of its own: its change handlers run on whichever thread writes the property, and
-// UpdateAllProgs on the driver's worker thread after an arrival, but also on a thread that opens the device or
-// loads settings, at the same time. The callbacks serialise their camera access themselves; the modes applied are
-// atomic.
+// Its change handlers run on whichever thread writes the property, and UpdateAllProgs on the driver's worker thread
+// after an arrival, but also on a thread that opens the device or loads settings, at the same time. The program
+// lock keeps each application of a Mode whole: no compile changes the words that another thread is sending, and
+// programs start and stop in the order of the modes applied.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -123,7 +123,11 @@ private:
     bool devicePresent() const;
 
     std::string m_fileExtension = kFileExtension;
-    std::vector<std::atomic<int>> m_appliedModes;  // 0: not running on the device
+    // Held through the compile, upload and start or stop of a program, and through UpdateAllProgs. Taken after the
+    // digital I/O's refresh lock and before the sensor's and the I2C lock. Recursive, since writing Mode runs
+    // UpdateProg again on the same thread.
+    std::recursive_mutex m_programLock;
+    std::vector<int> m_appliedModes;  // under m_programLock; 0: not running on the device
     CCompAccess m_controllers = CCompAccess::invalid();
     CCompAccess m_ctrlTemplate = CCompAccess::invalid();
     CCompAccess m_stepTemplate = CCompAccess::invalid();

@@ -1,7 +1,8 @@
 // The family's HRTC: one controller of at most 64 steps, whose steps compile into one 32-bit word each. The
 // upload callback writes word i to word address i of the controller's program memory.
 //
-// Same threads as HRTC: the compile and the upload run in the property change that asks for them.
+// Same threads as HRTC: the compile and the upload run under its program lock, in the property change or the
+// refresh that asks for them.
 #pragma once
 
 #include <array>

@@ -159,6 +159,7 @@ void DigitalIO::readInputs(CCompAccess property) {
 }
 
 int DigitalIO::OnDigitalInputsRead(CCompAccess property) {
+    const std::lock_guard lock(m_refreshLock);
     try {
         if (IsDevicePresent(m_host)) {
             readInputs(property);
@@ -197,6 +198,7 @@ void DigitalIO::applyOutputs() {
 }
 
 int DigitalIO::DigitalOutputsChanged() {
+    const std::lock_guard lock(m_refreshLock);
     try {
         if (IsDevicePresent(m_host)) {
             applyOutputs();
@@ -242,6 +244,7 @@ void DigitalIO::Refresh() {
     if (!isCreated()) {
         return;
     }
+    const std::lock_guard lock(m_refreshLock);
     if (m_hrtc != nullptr) {
         m_hrtc->UpdateAllProgs();
     }
@@ -259,6 +262,7 @@ void DigitalIO::DeviceArrived() {
     if (!isCreated()) {
         return;
     }
+    const std::lock_guard lock(m_refreshLock);
     forget();
     Refresh();
 }

@@ -3,13 +3,14 @@
 // DigitalOutputs or DigitalInputThreshold drives the hardware at once.
 //
 // The handlers run on the thread that touches the property; DeviceArrived on the worker thread, Refresh there and
-// on a thread that opens the device or loads settings, at the same time. The cached last values are atomic, not
-// locked: the hardware access itself is serialised by the sensor and the connection.
+// on a thread that opens the device or loads settings, at the same time. The refresh lock makes one refresh, or
+// one handler's access to the inputs, outputs and threshold, wait for another: the last values sent stay those
+// that the hardware holds.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "camera/hrtc/HRTC.h"
 #include "camera/peripherals/PeripheralHost.h"
@@ -95,9 +96,14 @@ private:
     CCompAccess m_measurementSource = CCompAccess::invalid();
     CCompAccess m_measurementResult = CCompAccess::invalid();
     std::unique_ptr<CCallbackHandle> m_measurementCallback;
-    std::atomic<std::uint32_t> m_lastInputs = kNothingWritten;
-    std::atomic<std::uint32_t> m_lastOutputCode = kNothingWritten;
-    std::atomic<std::uint32_t> m_lastThreshold = kNothingWritten;
+    // Held through Refresh and DeviceArrived, and by the handlers of inputs, outputs and threshold. Taken inside
+    // the capture lock (an arrival) or the state lock (the device-open hook), before the HRTC's program lock and
+    // the sensor's locks. Recursive, since a refresh runs those handlers.
+    std::recursive_mutex m_refreshLock;
+    // The last word read and the last values sent, under m_refreshLock.
+    std::uint32_t m_lastInputs = kNothingWritten;
+    std::uint32_t m_lastOutputCode = kNothingWritten;
+    std::uint32_t m_lastThreshold = kNothingWritten;
 };
 
 }  // namespace ox

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <latch>
 #include <thread>
@@ -41,7 +42,12 @@ struct DigitalIo : testing::Test, PeripheralBoard {
     DigitalIo() {
         io.Create(
             0x40BC, {lists, invisible, callbacks}, hrtc,
-            [this](int, std::span<const std::uint32_t> words) { return services.UploadHRTCProgram(words); },
+            [this](int, std::span<const std::uint32_t> words) {
+                if (onUpload) {
+                    onUpload();
+                }
+                return services.UploadHRTCProgram(words);
+            },
             [this](int, bool run) {
                 const int result = services.SetHRTCMode(run ? 1 : 0);
                 if (onMode) {
@@ -63,13 +69,33 @@ struct DigitalIo : testing::Test, PeripheralBoard {
         return levels;
     }
 
+    // A settings load refreshes the I/O, and the worker's refresh after an arrival starts while the first is at
+    // `meeting`: the first waits there until the second is about to begin, and both go on at once.
+    void refreshTwiceAtOnce(std::function<void()>& meeting) {
+        std::latch starting(1);
+        std::atomic<bool> met = false;
+        meeting = [&] {
+            if (!met.exchange(true)) {
+                starting.wait();
+            }
+        };
+        std::thread worker([&] {
+            starting.count_down();
+            io.DeviceArrived();
+        });
+        io.Refresh();
+        worker.join();
+        meeting = nullptr;
+    }
+
     ListBuilder lists = root.addList(kAnyIndex, "IOSubSystem");
     ListBuilder invisible = root.addList(kAnyIndex, "Invisible");
     ListBuilder callbacks = root.addList(kAnyIndex, "Callbacks");
     CCallbackHandle inputsCallback{CallbackKind::BeforeRead, handler<&DigitalIo::readInputs>(this)};
     HRTCKestrel hrtc;
     DigitalIO io{*this};
-    std::function<void()> onMode;  // runs after each start or stop of a program
+    std::function<void()> onMode;    // runs after each start or stop of a program
+    std::function<void()> onUpload;  // runs before each upload of a program
 };
 
 TEST_F(DigitalIo, PublishesTheCamerasInputsOutputsAndThreshold) {
@@ -144,19 +170,43 @@ TEST_F(DigitalIo, ANewArrivalSendsOutputsThresholdAndProgramAgain) {
 }
 
 // The worker refreshes everything after an arrival while an application thread's settings load refreshes it too.
-// Both meet once the program is stopped, so that what follows runs on the two threads at once.
 TEST_F(DigitalIo, RefreshesOnTwoThreadsAtOnceLeaveTheHardwareAsTheListSays) {
     set(lists, "DigitalOutputs", "On", 1);
     open.camera.setInput(0, true);
-    std::latch bothStopping(2);
-    onMode = [&bothStopping] { bothStopping.arrive_and_wait(); };
-    std::thread worker([this] { io.DeviceArrived(); });
-    io.Refresh();
-    worker.join();
-    onMode = nullptr;
+    refreshTwiceAtOnce(onMode);
     EXPECT_THAT(outputs(), ElementsAre(0, 1, 0, 0));
     EXPECT_FALSE(open.camera.isHrtcRunning());
     EXPECT_THAT(intsOf(find(lists, "DigitalInputs")), ElementsAre(1, 0));
+}
+
+// While a program runs, each refresh compiles it, sends it and starts it again: one refresh's compile must not
+// change the words that the other is sending.
+TEST_F(DigitalIo, RefreshesOnTwoThreadsAtOnceKeepTheRunningProgramWhole) {
+    const CCompAccess controller = find(lists, "HardwareRealTimeController/HRTCtrl_0");
+    const auto step = [&](int i, const std::string& entry, const std::string& value, int index = 0) {
+        set(controller, "RTCtrProgram/Step" + std::to_string(i) + "/" + entry, value, index);
+    };
+    step(0, "OpCode", "SetDigout");
+    step(0, "DigitalOutputs", "On", 0);
+    step(0, "DigitalOutputs", "Off", 1);
+    step(1, "OpCode", "WaitClocks");
+    step(1, "Clocks_us", "1000");
+    step(2, "OpCode", "TriggerSet");
+    step(2, "FrameID", "9");
+    step(3, "OpCode", "ExposeSet");
+    step(4, "OpCode", "Jump");
+    set(controller, "Mode", "Run");
+    ASSERT_TRUE(open.camera.isHrtcRunning());
+    // By hand: the operation in bits 27 to 31; outputs 0 and 1 take part (bits 8, 9), output 0 on (bit 0).
+    std::vector<std::uint32_t> expected = {0x10000301u, 0x180003E8u, 0x20000009u, 0x48000000u, 0x40000000u};
+    expected.resize(HRTCKestrel::kMaxProgramSize, 0u);
+
+    for (int round = 0; round < 20; ++round) {
+        refreshTwiceAtOnce(onUpload);
+        ASSERT_EQ(open.camera.hrtcProgram(), expected) << "round " << round;
+        ASSERT_TRUE(open.camera.isHrtcRunning()) << "round " << round;
+    }
+    EXPECT_EQ(text(controller, "Mode"), "Run");
 }
 
 }  // namespace
