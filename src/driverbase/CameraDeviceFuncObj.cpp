@@ -10,6 +10,7 @@
 #include "foundation/Clamp.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/PropertyErrors.h"
 
 namespace ox {
 
@@ -279,8 +280,13 @@ int CCameraDeviceFuncObj::GetExpose_us() const {
 }
 
 void CCameraDeviceFuncObj::ApplyAutoControl(CProcHead* request, std::uint32_t capturesInFlight) {
-    ApplyAutoControl({cameraListOf(request), GetCameraData(request->GetRequestNr()), request->m_pImageLayout},
-                     capturesInFlight);
+    try {
+        ApplyAutoControl({cameraListOf(request), GetCameraData(request->GetRequestNr()), request->m_pImageLayout},
+                         capturesInFlight);
+    } catch (const EInvalidListID&) {
+        // A settings load has deleted the setting that this request was prepared from, to make it anew. The
+        // image is good; there is just nothing to control by, and the next request brings the new setting.
+    }
 }
 
 void CCameraDeviceFuncObj::ApplyAutoControl(const AutoControlInput& input, std::uint32_t capturesInFlight) {

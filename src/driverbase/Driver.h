@@ -5,8 +5,9 @@
 // Start; its destructor, and its constructor when it fails after Start, calls Stop.
 //
 // Any thread may call the public members, but those that wait for the worker thread must not be
-// called by it. Locks are taken in this order: list scope of the property library, request lock, a
-// request's state lock, a queue's lock. None of the driver's is held while waiting for the worker.
+// called by it. Locks are taken in this order: layout lock, list scope of the property library, request
+// lock, a request's state lock, a queue's lock. Only the layout lock may be held while waiting for the
+// worker, as a settings load that changes the system settings does: the worker never takes it.
 #pragma once
 
 #include <atomic>
@@ -291,6 +292,8 @@ private:
 
     std::unique_ptr<RequestArray> m_requests;
     std::unique_ptr<CProcHead> m_layoutRequest;  // behind "CurrentRequestLayout"
+    // Held while a request is claimed and prepared, the layout request included, and through a settings
+    // load, so that a request sees the settings as they were before a load or as it left them.
     CCriticalSection m_layoutLock;
     std::atomic<std::uint32_t> m_sequenceCounter = 0;
     std::unique_ptr<RequestStatistics> m_statistics;

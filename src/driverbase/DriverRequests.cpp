@@ -82,6 +82,9 @@ int CDriver::ImageRequestSingle(std::uint32_t controlNr) {
         if (m_scheduler->isClearing()) {
             m_scheduler->waitForEndOfClear();
         }
+        // A settings load holds this lock throughout, so that the request control and its setting are read as
+        // they were before the load or as it left them, never while a setting is deleted or loaded half way.
+        const CCriticalSectionLock settingsLock(m_layoutLock);
         const CCompAccess control = m_lists.requestControls.child(static_cast<std::uint16_t>(controlNr));
         const CCompAccess entries = control.compFirstChild();
         const int requestToUse = entries[RequestControlEntry::RequestToUse].propReadI();

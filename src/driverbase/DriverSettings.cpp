@@ -4,6 +4,7 @@
 #include "driverbase/DeviceFuncObj.h"
 #include "driverbase/Driver.h"
 #include "driverbase/settings/SettingHierarchy.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/LogMsgWriter.h"
 #include "foundation/PropertyErrors.h"
 #include "platform/properties/PropHandling.h"
@@ -162,6 +163,9 @@ int CDriver::LoadSettings(const std::string& name, std::uint32_t flags, std::uin
     if (const int check = phCheckStoredSetting(name.c_str(), flags, scope); check != PropError::None) {
         return check;
     }
+    // No request is claimed or prepared until the settings are whole again: the load deletes and rebuilds
+    // settings and the names that select them, and loads one value after the other.
+    const CCriticalSectionLock settingsLock(m_layoutLock);
     const std::uint32_t loadFlags = flags | StorageFlag::Setting;
     const std::vector<SettingSelection> selected = selectedSettings();
     try {

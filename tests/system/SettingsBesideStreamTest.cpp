@@ -1,0 +1,204 @@
+// Storing and restoring settings while another thread streams: every request is taken and prepared from the setting
+// as it was or as it is afterwards, never from one that is being deleted or is loaded half way, and every picture is
+// whole.
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestHome.h"
+#include "tests/system/ModuleTesting.h"
+
+namespace oxsphere::test {
+namespace {
+
+constexpr const char* kCamera = "KS002101";
+constexpr int kInFlight = 4;
+constexpr int kCalls = 10;
+constexpr int kRounds = 5;
+constexpr int kMalformedFile = -2035;
+
+struct Window {
+    int x, y, w, h;
+};
+
+// Two windows of the sensor that differ in every value, so that a picture of half the one and half the other shows.
+constexpr Window kWide{0, 0, 640, 480};
+constexpr Window kSmall{16, 8, 320, 240};
+
+using Size = std::pair<int, int>;  // of a picture
+
+Size sizeOf(const Window& window) {
+    return {window.w, window.h};
+}
+
+class SettingsBesideStream : public ModuleTest {
+protected:
+    void SetUp() override {
+        plug({.type = 0x40BC, .serial = kCamera});
+        ASSERT_EQ(enumerate(), 1);
+        driverData = open(kCamera);
+        ASSERT_NE(driver, ox::kInvalidHandle);
+        ASSERT_EQ(at(driverData, "System/RequestCount").writeTexts({std::to_string(2 * kInFlight)}), 0);
+        ASSERT_EQ(at(driverData, "ImagingSubsystem/Setting/Base/Camera/PixelFormat").writeTexts({"Mono8"}), 0);
+    }
+
+    // Makes the setting A, derived from "Base", and lets the request control use it.
+    void useDerivedSetting() {
+        ASSERT_EQ(call(at(driverData, "Methods/CreateSetting@iss"),
+                       {ox::TaggedValue::ofText("A"), ox::TaggedValue::ofText("Base")}),
+                  0);
+        ASSERT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").writeTexts({"A"}), 0);
+        used = "A";
+    }
+
+    // The window of the setting in use.
+    void choose(const Window& window) const {
+        const Component aoi = at(driverData, "ImagingSubsystem/Setting/" + used + "/Camera/Aoi");
+        for (const auto& [entry, value] :
+             {std::pair{"W", window.w}, std::pair{"H", window.h}, std::pair{"X", window.x}, std::pair{"Y", window.y}}) {
+            ASSERT_EQ(at(aoi, entry).writeTexts({std::to_string(value)}), 0) << entry;
+        }
+    }
+
+    int settings(const char* method, const std::string& name) const {
+        return call(at(driverData, std::string("Methods/") + method),
+                    {ox::TaggedValue::ofText(name.c_str()), ox::TaggedValue::ofInt(0), ox::TaggedValue::ofInt(1)});
+    }
+
+    static std::string file(const std::string& name) { return (ox::test::testHome() / (name + ".xml")).string(); }
+
+    // Stores the wide and the small window under their names, and leaves the small one in use.
+    void storeBothWindows() {
+        for (const auto& [name, window] : {std::pair{wide, kWide}, std::pair{small, kSmall}}) {
+            choose(window);
+            ASSERT_EQ(settings("SaveSettings@isii", name), 0) << name;
+        }
+    }
+
+    // Streams with four requests in flight while `operation` is called ten times on this thread; each answer is
+    // unlocked before the next request is queued. Answers what the calls answered, and fails the test for every
+    // request that is refused or fails and for every picture that is not whole or not of a size in `sizes`.
+    std::vector<int> beside(const std::function<int(int call)>& operation, const std::set<Size>& sizes) const {
+        std::atomic<bool> done = false;
+        std::vector<std::string> failures;
+        std::thread streaming([&] { stream(done, sizes, failures); });
+        std::vector<int> answers;
+        for (int each = 0; each < kCalls; ++each) {
+            answers.push_back(operation(each));
+        }
+        done = true;
+        streaming.join();
+        EXPECT_EQ(failures, std::vector<std::string>());
+        return answers;
+    }
+
+    void stream(const std::atomic<bool>& done, const std::set<Size>& sizes, std::vector<std::string>& failures) const {
+        const Component single = at(driverData, "Methods/ImageRequestSingle@ii");
+        const Component waitFor = at(driverData, "Methods/ImageRequestWaitFor@iii");
+        const Component unlock = at(driverData, "Methods/ImageRequestUnlock@ii");
+        const Component requests = at(driverData, "ImagingSubsystem/Requests");
+        const auto queue = [&] {
+            const int queued = call(single, {ox::TaggedValue::ofInt(0)});
+            if (queued < 0) {
+                failures.push_back("ImageRequestSingle answered " + std::to_string(queued));
+            }
+            return queued >= 0;
+        };
+        int inFlight = 0;
+        while (inFlight < kInFlight && queue()) {
+            ++inFlight;
+        }
+        // The stream goes on a little after the last call, so that it also sees what that call left.
+        int afterwards = 0;
+        while (inFlight > 0) {
+            const int number = call(waitFor, {ox::TaggedValue::ofInt(5000), ox::TaggedValue::ofInt(0)});
+            if (number < 0) {
+                failures.push_back("ImageRequestWaitFor answered " + std::to_string(number));
+                return;
+            }
+            --inFlight;
+            const Component request = at(requests, "Entry " + std::to_string(number));
+            if (const std::int64_t result = at(request, "Result").readInt(); result != 0) {
+                failures.push_back("a request ended with " + std::to_string(result));
+            } else {
+                const Size size{static_cast<int>(at(request, "Image/Width").readInt()),
+                                static_cast<int>(at(request, "Image/Height").readInt())};
+                const std::int64_t bytes = at(request, "Image/Size").readInt();
+                if (!sizes.contains(size) || bytes != std::int64_t{size.first} * size.second ||
+                    at(request, "Image/Data").readPointer() == nullptr) {
+                    failures.push_back("a picture of " + std::to_string(size.first) + "x" +
+                                       std::to_string(size.second) + " in " + std::to_string(bytes) + " bytes");
+                }
+            }
+            call(unlock, {ox::TaggedValue::ofInt(number)});
+            if ((!done || ++afterwards < 2 * kInFlight) && queue()) {
+                ++inFlight;
+            }
+        }
+    }
+
+    Component driverData;
+    std::string used = "Base";
+    const std::string wide = file("wide");
+    const std::string small = file("small");
+};
+
+class LoadsBesideStream : public SettingsBesideStream, public ::testing::WithParamInterface<bool> {};
+
+// Without a derived setting the load rebuilds only the names by which the request controls choose a setting; with
+// one, it deletes and rebuilds the setting in use, while requests prepared from it are still being captured.
+TEST_P(LoadsBesideStream, TakeTurnsWithTheRequests) {
+    if (GetParam()) {
+        useDerivedSetting();
+    }
+    storeBothWindows();
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        const std::vector<int> answers =
+            beside([&](int load) { return settings("LoadSettings@isii", load % 2 == 0 ? wide : small); },
+                   {sizeOf(kWide), sizeOf(kSmall)});
+        EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LoadsBesideStream, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DerivedSettingInUse" : "BaseAlone");
+                         });
+
+TEST_F(SettingsBesideStream, SavesLeaveTheStreamAsItWas) {
+    useDerivedSetting();
+    choose(kSmall);
+    const std::vector<int> answers =
+        beside([&](int save) { return settings("SaveSettings@isii", save % 2 == 0 ? wide : small); }, {sizeOf(kSmall)});
+    EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
+    // Each file holds the setting that was saved, with the derived one.
+    choose(kWide);
+    for (const std::string& name : {wide, small}) {
+        ASSERT_EQ(settings("LoadSettings@isii", name), 0) << name;
+        EXPECT_EQ(at(driverData, "ImagingSubsystem/Setting/A/Camera/Aoi/W").readInt(), kSmall.w) << name;
+        EXPECT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").valueText(), "A") << name;
+    }
+}
+
+// The stored setting is imported on its own before the settings are touched; one that the import refuses leaves
+// them as they are.
+TEST_F(SettingsBesideStream, ARefusedImportLeavesTheStreamAsItWas) {
+    useDerivedSetting();
+    storeBothWindows();
+    std::ifstream stored(small);
+    const std::string content{std::istreambuf_iterator<char>(stored), {}};
+    const std::string cut = file("cut");
+    std::ofstream(cut, std::ios::trunc) << content.substr(0, content.size() / 2);
+    const std::vector<int> answers = beside([&](int) { return settings("LoadSettings@isii", cut); }, {sizeOf(kSmall)});
+    EXPECT_EQ(answers, std::vector<int>(kCalls, kMalformedFile));
+}
+
+}  // namespace
+}  // namespace oxsphere::test
