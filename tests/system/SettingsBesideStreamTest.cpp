@@ -187,6 +187,41 @@ TEST_F(SettingsBesideStream, SavesLeaveTheStreamAsItWas) {
     }
 }
 
+// A save on one application thread while another loads a stored hierarchy, which deletes the derived setting, makes
+// it anew and loads its values one after the other: each save stores the settings as they were before a load or as it
+// left them, whole.
+TEST_F(SettingsBesideStream, SavesTakeTurnsWithLoads) {
+    constexpr int kSaves = 2 * kCalls;
+    useDerivedSetting();
+    storeBothWindows();
+    std::vector<int> loads;
+    std::vector<int> saves;
+    std::thread loading([&] {
+        for (int load = 0; load < kSaves; ++load) {
+            loads.push_back(settings("LoadSettings@isii", load % 2 == 0 ? wide : small));
+        }
+    });
+    for (int save = 0; save < kSaves; ++save) {
+        saves.push_back(settings("SaveSettings@isii", file("saved" + std::to_string(save))));
+    }
+    loading.join();
+    EXPECT_EQ(loads, std::vector<int>(kSaves, 0));
+    EXPECT_EQ(saves, std::vector<int>(kSaves, 0));
+    // Each file holds one of the two windows, with the derived setting that it belongs to.
+    for (int save = 0; save < kSaves && !HasFailure(); ++save) {
+        ASSERT_EQ(settings("LoadSettings@isii", file("saved" + std::to_string(save))), 0) << save;
+        const Component aoi = at(driverData, "ImagingSubsystem/Setting/A/Camera/Aoi");
+        const Window window{static_cast<int>(at(aoi, "X").readInt()), static_cast<int>(at(aoi, "Y").readInt()),
+                            static_cast<int>(at(aoi, "W").readInt()), static_cast<int>(at(aoi, "H").readInt())};
+        const auto is = [&](const Window& other) {
+            return window.x == other.x && window.y == other.y && window.w == other.w && window.h == other.h;
+        };
+        EXPECT_TRUE(is(kWide) || is(kSmall))
+            << save << ": " << window.w << "x" << window.h << " at " << window.x << "," << window.y;
+        EXPECT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").valueText(), "A") << save;
+    }
+}
+
 // The stored setting is imported on its own before the settings are touched; one that the import refuses leaves
 // them as they are.
 TEST_F(SettingsBesideStream, ARefusedImportLeavesTheStreamAsItWas) {
