@@ -278,6 +278,9 @@ int CDriver::SaveDocFile(const std::string& fileName) {
 }
 
 int CDriver::LoadDocFile(const std::string& fileName) {
+    // The templates load one value after the other, and every setting follows the values of its template that
+    // it has not set itself: no request is claimed or prepared until they are whole again.
+    const CCriticalSectionLock settingsLock(m_layoutLock);
     try {
         m_log->writeDebug("%s: Trying to load doc file from %s.\n", "ox::CDriver::LoadDocFile", fileName.c_str());
         m_lists.hiddenRoot.listLoad(fileName, kDocFileFlags, StorageScope::Machine);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -219,6 +220,35 @@ TEST_F(SettingsBesideStream, SavesTakeTurnsWithLoads) {
         EXPECT_TRUE(is(kWide) || is(kSmall))
             << save << ": " << window.w << "x" << window.h << " at " << window.x << "," << window.y;
         EXPECT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").valueText(), "A") << save;
+    }
+}
+
+// A documentation file loads the templates one value after the other, and a setting that has not set a value of its
+// own follows its template: the stream sees the windows of the files, never one half loaded.
+TEST_F(SettingsBesideStream, DocFileLoadsTakeTurnsWithTheRequests) {
+    std::optional<Component> hidden;
+    for (const Component& root : Component().children()) {
+        if (root.name() == kCamera + std::string("Invisible")) {
+            hidden = root;
+        }
+    }
+    ASSERT_TRUE(hidden.has_value());
+    const Component aoi = at(*hidden, "Setting/Camera/Aoi");
+    const auto docFile = [&](const char* method, const std::string& name) {
+        return call(at(driverData, std::string("Methods/") + method), {ox::TaggedValue::ofText(name.c_str())});
+    };
+    for (const auto& [name, window] : {std::pair{wide, kWide}, std::pair{small, kSmall}}) {
+        for (const auto& [entry, value] :
+             {std::pair{"W", window.w}, std::pair{"H", window.h}, std::pair{"X", window.x}, std::pair{"Y", window.y}}) {
+            ASSERT_EQ(at(aoi, entry).writeTexts({std::to_string(value)}), 0) << entry;
+        }
+        ASSERT_EQ(docFile("SaveDocFile@is", name), 0) << name;
+    }
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        const std::vector<int> answers =
+            beside([&](int load) { return docFile("LoadDocFile@is", load % 2 == 0 ? wide : small); },
+                   {sizeOf(kWide), sizeOf(kSmall)});
+        EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
     }
 }
 
