@@ -34,6 +34,8 @@ constexpr Window kWide{0, 0, 640, 480};
 constexpr Window kSmall{16, 8, 320, 240};
 
 using Size = std::pair<int, int>;  // of a picture
+// What is wrong with a request's whole picture, or nothing.
+using Look = std::function<std::string(const Component& request)>;
 
 Size sizeOf(const Window& window) {
     return {window.w, window.h};
@@ -86,10 +88,11 @@ protected:
     // Streams with four requests in flight while `operation` is called ten times on this thread; each answer is
     // unlocked before the next request is queued. Answers what the calls answered, and fails the test for every
     // request that is refused or fails and for every picture that is not whole or not of a size in `sizes`.
-    std::vector<int> beside(const std::function<int(int call)>& operation, const std::set<Size>& sizes) const {
+    std::vector<int> beside(const std::function<int(int call)>& operation, const std::set<Size>& sizes,
+                            const Look& look = {}) const {
         std::atomic<bool> done = false;
         std::vector<std::string> failures;
-        std::thread streaming([&] { stream(done, sizes, failures); });
+        std::thread streaming([&] { stream(done, sizes, look, failures); });
         std::vector<int> answers;
         for (int each = 0; each < kCalls; ++each) {
             answers.push_back(operation(each));
@@ -100,7 +103,8 @@ protected:
         return answers;
     }
 
-    void stream(const std::atomic<bool>& done, const std::set<Size>& sizes, std::vector<std::string>& failures) const {
+    void stream(const std::atomic<bool>& done, const std::set<Size>& sizes, const Look& look,
+                std::vector<std::string>& failures) const {
         const Component single = at(driverData, "Methods/ImageRequestSingle@ii");
         const Component waitFor = at(driverData, "Methods/ImageRequestWaitFor@iii");
         const Component unlock = at(driverData, "Methods/ImageRequestUnlock@ii");
@@ -132,10 +136,13 @@ protected:
                 const Size size{static_cast<int>(at(request, "Image/Width").readInt()),
                                 static_cast<int>(at(request, "Image/Height").readInt())};
                 const std::int64_t bytes = at(request, "Image/Size").readInt();
-                if (!sizes.contains(size) || bytes != std::int64_t{size.first} * size.second ||
+                const std::int64_t pixelBytes = at(request, "Image/BytesPerPixel").readInt();
+                if (!sizes.contains(size) || bytes != std::int64_t{size.first} * size.second * pixelBytes ||
                     at(request, "Image/Data").readPointer() == nullptr) {
                     failures.push_back("a picture of " + std::to_string(size.first) + "x" +
                                        std::to_string(size.second) + " in " + std::to_string(bytes) + " bytes");
+                } else if (const std::string seen = look ? look(request) : std::string(); !seen.empty()) {
+                    failures.push_back(seen);
                 }
             }
             call(unlock, {ox::TaggedValue::ofInt(number)});
@@ -248,6 +255,33 @@ TEST_F(SettingsBesideStream, DocFileLoadsTakeTurnsWithTheRequests) {
         const std::vector<int> answers =
             beside([&](int load) { return docFile("LoadDocFile@is", load % 2 == 0 ? wide : small); },
                    {sizeOf(kWide), sizeOf(kSmall)});
+        EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
+    }
+}
+
+// A grey camera's colour test pattern is a Bayer mosaic, which the driver turns into a colour picture. A request
+// prepared from the derived setting may still wait for its transfer when a load deletes that setting and makes it
+// anew: its picture is of the pattern that the camera was set to send, in colour all the same.
+TEST_F(SettingsBesideStream, AColourTestPatternStaysInColourBesideLoads) {
+    useDerivedSetting();
+    ASSERT_EQ(at(driverData, "ImagingSubsystem/Setting/A/Camera/TestMode").writeTexts({"MovingColor"}), 0);
+    storeBothWindows();
+    // Somewhere in a colour picture the channels of a pixel differ.
+    const Look inColour = [](const Component& request) {
+        const std::string format = at(request, "Image/PixelFormat").valueText();
+        const auto* pixels = static_cast<const std::uint8_t*>(at(request, "Image/Data").readPointer());
+        const auto size = static_cast<std::size_t>(at(request, "Image/Size").readInt());
+        for (std::size_t at = 0; format == "RGBx888Packed" && at + 3 < size; at += 4) {
+            if (pixels[at] != pixels[at + 1] || pixels[at + 1] != pixels[at + 2]) {
+                return std::string();
+            }
+        }
+        return "a grey picture in " + format;
+    };
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        const std::vector<int> answers =
+            beside([&](int load) { return settings("LoadSettings@isii", load % 2 == 0 ? wide : small); },
+                   {sizeOf(kWide), sizeOf(kSmall)}, inColour);
         EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
     }
 }
