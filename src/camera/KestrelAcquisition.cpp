@@ -301,12 +301,16 @@ void CKestrelFunc::readSetting(CData& data, CProcHead* request) {
 
 // ---- Layouts
 
+SensorColorMode CKestrelFunc::colorModeFor(TestMode testMode) const {
+    return IsColorSensor() || testMode == TestMode::MovingColor ? SensorColorMode::BayerMosaic : SensorColorMode::Grey;
+}
+
 void CKestrelFunc::SetupRequestLayout(CProcHead* request, CData& data) {
     CImageLayout2D* layout = &data.m_captureLayout;
     GetDriver()->InstallBuffer(
         request, layout, data.transferFormat, data.block.aoi.width, data.block.aoi.height,
         BufferOptions{.headerSize = m_usb.getTransferHeaderSize(), .footerSize = m_footerLength, .keepForOwner = true});
-    if (GetSensorColorMode(request->GetSettingHandle()) == static_cast<int>(SensorColorMode::BayerMosaic)) {
+    if (colorModeOf(data) == SensorColorMode::BayerMosaic) {
         layout->SetAttribute(CImageLayout2D::baBayerMosaicParity, 0);
     } else {
         layout->RemoveAttribute(CImageLayout2D::baBayerMosaicParity);
@@ -354,9 +358,8 @@ TLutParams CKestrelFunc::lutParamsOf(const CData& data, const CProcHead* request
     const CPrepareMsg& message = request->m_prepareMsg;
     TLutParams lut;
     lut.enable = data.block.hardwareLut;
-    lut.colorMode = GetSensorColorMode(request->GetSettingHandle()) == static_cast<int>(SensorColorMode::Grey)
-                        ? TLutParams::ColorMode::OneTable
-                        : TLutParams::ColorMode::ThreeTables;
+    lut.colorMode = colorModeOf(data) == SensorColorMode::Grey ? TLutParams::ColorMode::OneTable
+                                                               : TLutParams::ColorMode::ThreeTables;
     lut.aspectRatio = 0;
     lut.lutSize = static_cast<std::uint32_t>(message.m_LUTValues[0].size());
     for (std::size_t i = 0; i < lut.tables.size(); ++i) {

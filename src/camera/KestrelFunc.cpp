@@ -126,17 +126,13 @@ bool CKestrelFunc::IsColorSensor() const {
 }
 
 int CKestrelFunc::GetSensorColorMode(CCompAccess setting) {
-    if (IsColorSensor()) {
-        return static_cast<int>(SensorColorMode::BayerMosaic);
-    }
+    TestMode testMode = TestMode::Off;
     try {
         const CCompAccess camera = setting[static_cast<EntryIndex>(1)].compFirstChild();
-        if (camera[static_cast<EntryIndex>(CameraEntry::TestMode)].propReadI<TestMode>() == TestMode::MovingColor) {
-            return static_cast<int>(SensorColorMode::BayerMosaic);
-        }
+        testMode = camera[static_cast<EntryIndex>(CameraEntry::TestMode)].propReadI<TestMode>();
     } catch (const Eox&) {
     }
-    return static_cast<int>(SensorColorMode::Grey);
+    return static_cast<int>(colorModeFor(testMode));
 }
 
 bool CKestrelFunc::CanProcessRequests() {

@@ -18,6 +18,7 @@
 
 #include "cam_drv_ox/CameraEntries.h"
 #include "cam_drv_ox/LutParams.h"
+#include "cam_drv_ox/SensorInfo.h"
 #include "camera/CameraInfoList.h"
 #include "camera/ImageFooter.h"
 #include "camera/KestrelFuncPart.h"
@@ -140,6 +141,12 @@ private:
 
     // Acquisition (KestrelAcquisition.cpp)
     void readSetting(CData& data, CProcHead* request);
+    // The colour mode of the pictures that the camera sends in a test mode. A request's comes from the test mode
+    // that it was prepared with: the setting may have been deleted by a settings load since.
+    SensorColorMode colorModeFor(TestMode testMode) const;
+    SensorColorMode colorModeOf(const CData& data) const {
+        return colorModeFor(static_cast<TestMode>(data.block.testMode));
+    }
     TLutParams lutParamsOf(const CData& data, const CProcHead* request);
     void SetupRequestLayout(CProcHead* request, CData& data);
     void StartSnap(const CData& data, CProcHead* request, COxUsbSnapRequest* snap);

@@ -292,8 +292,9 @@ private:
 
     std::unique_ptr<RequestArray> m_requests;
     std::unique_ptr<CProcHead> m_layoutRequest;  // behind "CurrentRequestLayout"
-    // Held while a request is claimed and prepared, the layout request included, and through a settings
-    // load, so that a request sees the settings as they were before a load or as it left them.
+    // Held while a request is claimed and prepared, the layout request included, and through a settings load or
+    // save and a documentation file's load, so that a request or a save sees the settings as they were before a
+    // load or as it left them.
     CCriticalSection m_layoutLock;
     std::atomic<std::uint32_t> m_sequenceCounter = 0;
     std::unique_ptr<RequestStatistics> m_statistics;

@@ -95,6 +95,9 @@ bool CDriver::AutoLoadSettingsStage(const std::string& settingName, const std::s
 
 int CDriver::SaveSettings(const std::string& name, std::uint32_t flags, std::uint32_t scope) {
     static constexpr const char* kOrigin = "ox::CDriver::SaveSettings";
+    // A load on another thread deletes and rebuilds settings and loads one value after the other: the save
+    // stores the settings as they were before it or as it left them, and the hierarchy that goes with them.
+    const CCriticalSectionLock settingsLock(m_layoutLock);
     try {
         m_log->writeDebug("%s: Trying to save settings to %s(%d/%d)\n", kOrigin, name.c_str(), flags, scope);
         const int result = m_chain.head()->SaveList(m_lists.driverData, name, flags, scope);
@@ -275,6 +278,9 @@ int CDriver::SaveDocFile(const std::string& fileName) {
 }
 
 int CDriver::LoadDocFile(const std::string& fileName) {
+    // The templates load one value after the other, and every setting follows the values of its template that
+    // it has not set itself: no request is claimed or prepared until they are whole again.
+    const CCriticalSectionLock settingsLock(m_layoutLock);
     try {
         m_log->writeDebug("%s: Trying to load doc file from %s.\n", "ox::CDriver::LoadDocFile", fileName.c_str());
         m_lists.hiddenRoot.listLoad(fileName, kDocFileFlags, StorageScope::Machine);

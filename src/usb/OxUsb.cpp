@@ -113,6 +113,7 @@ int COxUsb::open() {
         }
         OX_USB_LOG(m_log, Debug, "%s: Successful VID=0x%x PID=0x%x Handle=0x%p\n", kOrigin, m_device->vendorId,
                    m_device->productId, asPointer(m_device->handle()));
+        ++m_opening;
         m_open = true;
         uint16_t version = 0;
         fx2_get_fw_version(m_device.get(), &version);
@@ -159,7 +160,9 @@ int COxUsb::closeCamera(bool removed) {
     const std::lock_guard state(m_stateLock);
     Access device(*this);
     OX_USB_LOG(m_log, Debug, "%s: Serial: %s\n", "ox::COxUsb::close", usblog::narrow(device->serialString()).c_str());
-    m_closedByRemoval = removed;
+    if (removed) {
+        m_removedOpening = m_opening;
+    }
     m_open = false;
     return static_cast<int>(device->close());
 }

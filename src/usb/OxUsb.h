@@ -153,8 +153,10 @@ private:
     std::recursive_mutex m_lock;
     std::unique_ptr<CUsbDrvDevice> m_device;  // holds notifications of the window, so it goes first
     std::atomic<bool> m_open = false;
-    // The last close came from the camera's removal. Read only while closed, under m_lock.
-    bool m_closedByRemoval = false;
+    // Counts the openings, so that a transfer can tell whether the opening that its reads were queued on has ended,
+    // and the last opening that ended with the camera's removal (0: none). Both under m_lock.
+    uint32_t m_opening = 0;
+    uint32_t m_removedOpening = 0;
     std::atomic<uint32_t> m_firmwareVersion = 0;
 
     USAGE(COxUsb)

@@ -142,6 +142,7 @@ int COxUsbSnapRequest::start_snap(int lineBytes, int lines, int footerBytes, int
         OX_USB_LOG(log, Error, "%s: End point 2(m_pBulkIn2) not found!!\n", kOrigin);
         return -1;
     }
+    m_opening = m_connection.m_opening;
     pipe->setTransferSize(static_cast<uint32_t>(m_blockSize));
     if (total <= 0 || m_blockSize <= 0 || m_destination == nullptr || total / m_blockSize + 2 > descriptorCount()) {
         return -1;
@@ -205,13 +206,13 @@ uint32_t COxUsbSnapRequest::wait_snap(uint32_t& flags, int timeout_ms) {
 // Called with the connection's lock held.
 void COxUsbSnapRequest::collect(Block& block, uint32_t& flags) {
     constexpr char kOrigin[] = "ox::COxUsbSnapRequest::wait_snap";
-    CUsbDrvDevice* device = m_connection.m_device.get();
-    CUsbDrvEndPoint* pipe = device != nullptr ? device->endPoint(kBulkInEndPoint) : nullptr;
-    if (pipe == nullptr || !m_connection.isOpen()) {
+    CUsbDrvEndPoint* pipe = pipeOfReads();
+    if (pipe == nullptr) {
         // The notice of a removal may close the connection before the failed read is collected: the camera has
-        // gone all the same. Closed while it is still there, for a sleep or by its owner, it has only failed.
+        // gone all the same. Closed while it is still there, for a sleep or by its owner, it has only failed. The
+        // camera may be open again by now: its new pipe serves new transfers and is not this one's to abort.
         flags |= CAPTURE_ERROR;
-        if (!m_connection.isOpen() && m_connection.m_closedByRemoval) {
+        if (m_connection.m_removedOpening == m_opening) {
             flags |= DEVICE_GONE;
         }
         OX_USB_LOG(m_connection.getLogWriter(), Debug, "%s: Device closed\n", kOrigin);
@@ -262,16 +263,23 @@ int COxUsbSnapRequest::abort_snap() {
     return 0;
 }
 
+CUsbDrvEndPoint* COxUsbSnapRequest::pipeOfReads() const {
+    CUsbDrvDevice* device = m_connection.m_device.get();
+    if (device == nullptr || !m_connection.isOpen() || m_connection.m_opening != m_opening) {
+        return nullptr;
+    }
+    return device->endPoint(kBulkInEndPoint);
+}
+
 void COxUsbSnapRequest::FinishPendingIOs() {
     const std::lock_guard lock(m_connection.m_lock);
-    CUsbDrvDevice* device = m_connection.m_device.get();
-    CUsbDrvEndPoint* pipe = device != nullptr ? device->endPoint(kBulkInEndPoint) : nullptr;
+    CUsbDrvEndPoint* pipe = pipeOfReads();
     while (m_RemainingBlockCount > 0) {
         Block& block = m_blocks[static_cast<size_t>(m_currentBlock)];
         if (pipe != nullptr) {
             pipe->cancelRead(block.overlapped);
         } else {
-            block.overlapped.wait();  // a closed device has ended its reads
+            block.overlapped.wait();  // closing the device ended its reads
         }
         OX_USB_LOG(m_connection.getLogWriter(), Debug, "%s: Request:%p io:%p %p\n",
                    "ox::COxUsbSnapRequest::FinishPendingIOs", static_cast<void*>(this),

@@ -75,6 +75,9 @@ private:
     void planDescriptors();
     uint32_t beginBlock(CUsbDrvEndPoint& pipe, uint8_t* address, int32_t length);
     void collect(Block& block, uint32_t& flags);
+    // Under the connection's lock: the pipe that the queued reads were started on, or null once the opening that
+    // they belong to has ended, even if the camera is open again.
+    CUsbDrvEndPoint* pipeOfReads() const;
     // Ends the reads still queued and waits for them, so that their buffers are free again.
     void FinishPendingIOs();
     int descriptorCount() const;
@@ -89,6 +92,7 @@ private:
     int m_fillLevel = 15;
     uint8_t* m_destination = nullptr;
     uint32_t m_bytesReceived = 0;
+    uint32_t m_opening = 0;  // the connection's opening that the queued reads belong to
     int m_UseCount = 0;
     std::atomic<bool> m_started = false;
     std::atomic<bool> m_firstUse = true;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,8 @@ constexpr Window kWide{0, 0, 640, 480};
 constexpr Window kSmall{16, 8, 320, 240};
 
 using Size = std::pair<int, int>;  // of a picture
+// What is wrong with a request's whole picture, or nothing.
+using Look = std::function<std::string(const Component& request)>;
 
 Size sizeOf(const Window& window) {
     return {window.w, window.h};
@@ -85,10 +88,11 @@ protected:
     // Streams with four requests in flight while `operation` is called ten times on this thread; each answer is
     // unlocked before the next request is queued. Answers what the calls answered, and fails the test for every
     // request that is refused or fails and for every picture that is not whole or not of a size in `sizes`.
-    std::vector<int> beside(const std::function<int(int call)>& operation, const std::set<Size>& sizes) const {
+    std::vector<int> beside(const std::function<int(int call)>& operation, const std::set<Size>& sizes,
+                            const Look& look = {}) const {
         std::atomic<bool> done = false;
         std::vector<std::string> failures;
-        std::thread streaming([&] { stream(done, sizes, failures); });
+        std::thread streaming([&] { stream(done, sizes, look, failures); });
         std::vector<int> answers;
         for (int each = 0; each < kCalls; ++each) {
             answers.push_back(operation(each));
@@ -99,7 +103,8 @@ protected:
         return answers;
     }
 
-    void stream(const std::atomic<bool>& done, const std::set<Size>& sizes, std::vector<std::string>& failures) const {
+    void stream(const std::atomic<bool>& done, const std::set<Size>& sizes, const Look& look,
+                std::vector<std::string>& failures) const {
         const Component single = at(driverData, "Methods/ImageRequestSingle@ii");
         const Component waitFor = at(driverData, "Methods/ImageRequestWaitFor@iii");
         const Component unlock = at(driverData, "Methods/ImageRequestUnlock@ii");
@@ -131,10 +136,13 @@ protected:
                 const Size size{static_cast<int>(at(request, "Image/Width").readInt()),
                                 static_cast<int>(at(request, "Image/Height").readInt())};
                 const std::int64_t bytes = at(request, "Image/Size").readInt();
-                if (!sizes.contains(size) || bytes != std::int64_t{size.first} * size.second ||
+                const std::int64_t pixelBytes = at(request, "Image/BytesPerPixel").readInt();
+                if (!sizes.contains(size) || bytes != std::int64_t{size.first} * size.second * pixelBytes ||
                     at(request, "Image/Data").readPointer() == nullptr) {
                     failures.push_back("a picture of " + std::to_string(size.first) + "x" +
                                        std::to_string(size.second) + " in " + std::to_string(bytes) + " bytes");
+                } else if (const std::string seen = look ? look(request) : std::string(); !seen.empty()) {
+                    failures.push_back(seen);
                 }
             }
             call(unlock, {ox::TaggedValue::ofInt(number)});
@@ -184,6 +192,97 @@ TEST_F(SettingsBesideStream, SavesLeaveTheStreamAsItWas) {
         ASSERT_EQ(settings("LoadSettings@isii", name), 0) << name;
         EXPECT_EQ(at(driverData, "ImagingSubsystem/Setting/A/Camera/Aoi/W").readInt(), kSmall.w) << name;
         EXPECT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").valueText(), "A") << name;
+    }
+}
+
+// A save on one application thread while another loads a stored hierarchy, which deletes the derived setting, makes
+// it anew and loads its values one after the other: each save stores the settings as they were before a load or as it
+// left them, whole.
+TEST_F(SettingsBesideStream, SavesTakeTurnsWithLoads) {
+    constexpr int kSaves = 2 * kCalls;
+    useDerivedSetting();
+    storeBothWindows();
+    std::vector<int> loads;
+    std::vector<int> saves;
+    std::thread loading([&] {
+        for (int load = 0; load < kSaves; ++load) {
+            loads.push_back(settings("LoadSettings@isii", load % 2 == 0 ? wide : small));
+        }
+    });
+    for (int save = 0; save < kSaves; ++save) {
+        saves.push_back(settings("SaveSettings@isii", file("saved" + std::to_string(save))));
+    }
+    loading.join();
+    EXPECT_EQ(loads, std::vector<int>(kSaves, 0));
+    EXPECT_EQ(saves, std::vector<int>(kSaves, 0));
+    // Each file holds one of the two windows, with the derived setting that it belongs to.
+    for (int save = 0; save < kSaves && !HasFailure(); ++save) {
+        ASSERT_EQ(settings("LoadSettings@isii", file("saved" + std::to_string(save))), 0) << save;
+        const Component aoi = at(driverData, "ImagingSubsystem/Setting/A/Camera/Aoi");
+        const Window window{static_cast<int>(at(aoi, "X").readInt()), static_cast<int>(at(aoi, "Y").readInt()),
+                            static_cast<int>(at(aoi, "W").readInt()), static_cast<int>(at(aoi, "H").readInt())};
+        const auto is = [&](const Window& other) {
+            return window.x == other.x && window.y == other.y && window.w == other.w && window.h == other.h;
+        };
+        EXPECT_TRUE(is(kWide) || is(kSmall))
+            << save << ": " << window.w << "x" << window.h << " at " << window.x << "," << window.y;
+        EXPECT_EQ(at(driverData, "ImagingSubsystem/ImageRequestCtrl/Base/Setting").valueText(), "A") << save;
+    }
+}
+
+// A documentation file loads the templates one value after the other, and a setting that has not set a value of its
+// own follows its template: the stream sees the windows of the files, never one half loaded.
+TEST_F(SettingsBesideStream, DocFileLoadsTakeTurnsWithTheRequests) {
+    std::optional<Component> hidden;
+    for (const Component& root : Component().children()) {
+        if (root.name() == kCamera + std::string("Invisible")) {
+            hidden = root;
+        }
+    }
+    ASSERT_TRUE(hidden.has_value());
+    const Component aoi = at(*hidden, "Setting/Camera/Aoi");
+    const auto docFile = [&](const char* method, const std::string& name) {
+        return call(at(driverData, std::string("Methods/") + method), {ox::TaggedValue::ofText(name.c_str())});
+    };
+    for (const auto& [name, window] : {std::pair{wide, kWide}, std::pair{small, kSmall}}) {
+        for (const auto& [entry, value] :
+             {std::pair{"W", window.w}, std::pair{"H", window.h}, std::pair{"X", window.x}, std::pair{"Y", window.y}}) {
+            ASSERT_EQ(at(aoi, entry).writeTexts({std::to_string(value)}), 0) << entry;
+        }
+        ASSERT_EQ(docFile("SaveDocFile@is", name), 0) << name;
+    }
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        const std::vector<int> answers =
+            beside([&](int load) { return docFile("LoadDocFile@is", load % 2 == 0 ? wide : small); },
+                   {sizeOf(kWide), sizeOf(kSmall)});
+        EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
+    }
+}
+
+// A grey camera's colour test pattern is a Bayer mosaic, which the driver turns into a colour picture. A request
+// prepared from the derived setting may still wait for its transfer when a load deletes that setting and makes it
+// anew: its picture is of the pattern that the camera was set to send, in colour all the same.
+TEST_F(SettingsBesideStream, AColourTestPatternStaysInColourBesideLoads) {
+    useDerivedSetting();
+    ASSERT_EQ(at(driverData, "ImagingSubsystem/Setting/A/Camera/TestMode").writeTexts({"MovingColor"}), 0);
+    storeBothWindows();
+    // Somewhere in a colour picture the channels of a pixel differ.
+    const Look inColour = [](const Component& request) {
+        const std::string format = at(request, "Image/PixelFormat").valueText();
+        const auto* pixels = static_cast<const std::uint8_t*>(at(request, "Image/Data").readPointer());
+        const auto size = static_cast<std::size_t>(at(request, "Image/Size").readInt());
+        for (std::size_t at = 0; format == "RGBx888Packed" && at + 3 < size; at += 4) {
+            if (pixels[at] != pixels[at + 1] || pixels[at + 1] != pixels[at + 2]) {
+                return std::string();
+            }
+        }
+        return "a grey picture in " + format;
+    };
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        const std::vector<int> answers =
+            beside([&](int load) { return settings("LoadSettings@isii", load % 2 == 0 ? wide : small); },
+                   {sizeOf(kWide), sizeOf(kSmall)}, inColour);
+        EXPECT_EQ(answers, std::vector<int>(kCalls, 0));
     }
 }
 

@@ -207,6 +207,62 @@ TEST(SnapRequest, AClosedConnectionTellsARemovalFromASleepOrAClose) {
     }
 }
 
+// The camera may be back, and its connection open again, before a transfer cut off by its departure is collected.
+// That transfer fails as if the connection were still closed, and leaves alone a transfer of the new connection.
+TEST(SnapRequest, ATransferOfAnEarlierConnectionFailsAndLeavesTheNewOneAlone) {
+    const struct {
+        const char* name;
+        std::function<void(OpenCamera&)> leaveAndComeBack;
+        uint32_t flags;
+    } cases[] = {
+        {"closed",
+         [](OpenCamera& open) {
+             ASSERT_EQ(open.connection.enable(false), 0);
+             ASSERT_EQ(open.connection.enable(true), 0);
+         },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR},
+        {"asleep",
+         [](OpenCamera&) {
+             sim::suspend();
+             sim::resume();
+         },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR},
+        {"unplugged",
+         [](OpenCamera& open) {
+             open.camera.unplug();
+             sim::settle();
+             open.camera.plug();
+             sim::settle();
+         },
+         Snap::CAPTURE_READY | Snap::CAPTURE_ERROR | Snap::DEVICE_GONE},
+    };
+    for (const auto& [name, leaveAndComeBack, expected] : cases) {
+        SnapFixture snap;
+        Snap next(snap.open.connection, 32, kMaxPixels, kBlock);
+        Bytes nextBuffer(kMaxPixels);
+        next.set_buffer(nextBuffer.data());
+        snap.open.camera.setSilent(true);
+        EXPECT_EQ(snap.request.start_snap(kBlock, 2, 0, -1), 0) << name;
+        leaveAndComeBack(snap.open);
+        ASSERT_TRUE(snap.open.connection.isOpen()) << name;
+
+        // The new connection's transfer is triggered; the silent camera holds its image back.
+        const Bytes image = pattern(2 * kBlock);
+        snap.open.camera.queueRawFrame(image);
+        snap.open.camera.startLog();
+        EXPECT_EQ(next.start_snap(kBlock, 2, 0, 0), 0) << name;
+        uint32_t flags = 0;
+        EXPECT_EQ(snap.request.wait_snap(flags, 0), 0u) << name;
+        EXPECT_EQ(flags, expected) << name << ": " << Snap::flags_to_string(flags);
+        EXPECT_TRUE(snap.open.camera.log(sim::isKind(sim::TransferKind::AbortPipe)).empty()) << name;
+
+        snap.open.camera.setSilent(false);
+        EXPECT_EQ(next.wait_snap(flags, 0), image.size()) << name;
+        EXPECT_EQ(flags, Snap::CAPTURE_READY) << name << ": " << Snap::flags_to_string(flags);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), nextBuffer.begin())) << name;
+    }
+}
+
 TEST(SnapRequest, DestructionEndsItsReads) {
     OpenCamera open;
     open.camera.setSilent(true);
