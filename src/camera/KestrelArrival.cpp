@@ -299,8 +299,19 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
     CEvent& suspended = m_captureSuspended;
     CEvent& resume = m_captureResumed;
     bool queued = false;
+    // A camera that is off fills no transfer: one without a time-out would keep the acquisition thread, and this
+    // wait for it, for ever. Its transfers end as aborted, and so does a capture behind them that has still to be
+    // started.
+    const bool switchedOff = GetState() == DeviceState::PowerDown;
     try {
+        if (switchedOff) {
+            const CCriticalSectionLock guard(m_captureLock);
+            m_abortRequested = true;
+        }
         queued = m_captureQueue.push(CRQItem(kSuspendItem, &suspended, &resume)) == PushResult::Queued;
+        if (switchedOff) {
+            m_snaps.abortAll();
+        }
         if (log != nullptr) {
             log->writeDebug("%s: Wait for suspension of image capture.\n", kSystemOrigin);
         }
@@ -325,6 +336,7 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
                             error.what());
         }
     }
+    m_abortRequested = false;
     if (queued) {
         resume.set();
     }
