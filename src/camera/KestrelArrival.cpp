@@ -142,28 +142,20 @@ int CKestrelFunc::PnPArrival() {
         }
 
         m_appliedPowerMode = powerMode;
-        // A camera switched off stays off, and its sensor is left alone until it is switched on. It still takes
-        // requests: they end at their time-out, so that an application waiting for them is not kept waiting.
-        if (powerMode == kPowerOff) {
-            if (GetState() == DeviceState::Initializing) {
-                m_usb.set_pwr(false);
+        // A camera switched off stays off and its sensor is not initialised until it is switched on; all the rest is
+        // set up as for one that is on, so that its requests are served, if only to end at their time-out.
+        if (powerMode == kPowerOn) {
+            m_usb.set_pwr(true);
+            if (const int init = m_sensor->reinit(colorMode); init < 0) {
+                throw EDriver("The sensor could not be initialised", init);
             }
-            m_deviceReady = true;
-            SetState(DeviceState::PowerDown);
-            GetDriver()->WakeWorker();
-            if (log != nullptr) {
-                log->writeDebug("-%s()\n", kArrivalOrigin);
+            if (m_usb.getFirmwareRevision() < kFirmwareForMotorFocus) {
+                m_sensor->set_motor_focus_absent();
             }
-            return 0;
+            m_sensor->motor_focus_send_01();
+        } else if (GetState() == DeviceState::Initializing) {
+            m_usb.set_pwr(false);
         }
-        m_usb.set_pwr(true);
-        if (const int init = m_sensor->reinit(colorMode); init < 0) {
-            throw EDriver("The sensor could not be initialised", init);
-        }
-        if (m_usb.getFirmwareRevision() < kFirmwareForMotorFocus) {
-            m_sensor->set_motor_focus_absent();
-        }
-        m_sensor->motor_focus_send_01();
 
         const int fpgaVersion = m_sensor->get_info(SensorInfo::FpgaVersion);
         writeCameraInfo(CameraInfoEntry::SensorFPGAVersion, fpgaVersion);
@@ -236,9 +228,13 @@ int CKestrelFunc::PnPArrival() {
         m_sensor->set_trigger(TriggerMode::OnDemand);
         m_usb.reset_fifo();
         m_sensor->set_footer(static_cast<std::uint32_t>(m_headerMode), static_cast<std::uint32_t>(m_footerLength));
-        m_sensor->update_sensor();
+        // A sensor without power takes no registers, and one that has never been on may not even know its chip yet:
+        // its start state is written when the camera is switched on.
+        if (powerMode == kPowerOn) {
+            m_sensor->update_sensor();
+        }
         m_deviceReady = true;
-        SetState(DeviceState::Present);
+        SetState(powerMode == kPowerOn ? DeviceState::Present : DeviceState::PowerDown);
         GetDriver()->WakeWorker();
     } catch (const Eox& error) {
         result = error.getErrorCode() != 0 ? error.getErrorCode() : Result::InternalError;
@@ -299,8 +295,19 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
     CEvent& suspended = m_captureSuspended;
     CEvent& resume = m_captureResumed;
     bool queued = false;
+    // A camera that is off fills no transfer: one without a time-out would keep the acquisition thread, and this
+    // wait for it, for ever. Its transfers end as aborted, and so does a capture behind them that has still to be
+    // started.
+    const bool switchedOff = GetState() == DeviceState::PowerDown;
     try {
+        if (switchedOff) {
+            const CCriticalSectionLock guard(m_captureLock);
+            m_abortRequested = true;
+        }
         queued = m_captureQueue.push(CRQItem(kSuspendItem, &suspended, &resume)) == PushResult::Queued;
+        if (switchedOff) {
+            m_snaps.abortAll();
+        }
         if (log != nullptr) {
             log->writeDebug("%s: Wait for suspension of image capture.\n", kSystemOrigin);
         }
@@ -325,6 +332,7 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
                             error.what());
         }
     }
+    m_abortRequested = false;
     if (queued) {
         resume.set();
     }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,25 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return ::testing::AssertionSuccess();
+    }
+    // The worker has handed `count` requests to the camera.
+    ::testing::AssertionResult capturing(int count) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const Component requests = at(driverData, "ImagingSubsystem/Requests");
+        for (;;) {
+            int seen = 0;
+            for (const Component& request : requests.children()) {
+                const std::optional<Component> state = request.child("State");
+                seen += state && state->valueText() == "Capturing" ? 1 : 0;
+            }
+            if (seen >= count) {
+                return ::testing::AssertionSuccess();
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return ::testing::AssertionFailure() << seen << " of " << count << " requests capturing";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     // The first frame within a few seconds: the camera comes back on the notifications' own time.
     int captureOnceBack() {
@@ -157,6 +178,65 @@ TEST_F(CameraAway, ASwitchedOffCameraGivesRequestsBackAtTheirTimeOut) {
         EXPECT_EQ(state(), "Present") << off.name;
         EXPECT_TRUE(camera->isPowered()) << off.name;
         EXPECT_EQ(captureOne(driverData), kOk) << off.name << ", once on again";
+    }
+}
+
+struct WayOut {
+    const char* name;
+    std::function<void(ox::sim::Camera&, const Component& powerMode)> take;
+    int result;  // of the request that waited
+    int behind;  // of the one queued behind it
+};
+
+// A switched-off camera never fills a transfer; a request without a time-out waits for it until the camera is
+// switched on or goes.
+const WayOut kWaysOut[] = {
+    {"switched on", [](ox::sim::Camera&, const Component& powerMode) { EXPECT_EQ(powerMode.writeTexts({"On"}), 0); },
+     kAborted, kAborted},
+    {"unplugged",
+     [](ox::sim::Camera& camera, const Component&) {
+         camera.unplug();
+         ox::sim::settle();
+     },
+     kDeviceAccessLost, kError},
+};
+
+TEST_F(CameraAway, ARequestWithoutTimeOutEndsWhenItsSwitchedOffCameraIsSwitchedOnOrGoes) {
+    const Component powerMode = at(driverData, "System/PowerMode");
+    ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"0"}), 0);
+    int expose_us = 10000;
+    for (const WayOut& way : kWaysOut) {
+        ASSERT_EQ(powerMode.writeTexts({"Off"}), 0) << way.name;
+        ASSERT_GE(queue(), 0) << way.name;
+        ASSERT_TRUE(aTransferIsInFlight()) << way.name;
+        // Behind it, one whose new setting has the sensor programmed before its transfer starts.
+        ASSERT_EQ(setting("Camera/Expose_us").writeTexts({std::to_string(expose_us += 1000)}), 0);
+        ASSERT_GE(queue(), 0) << way.name;
+        ASSERT_TRUE(capturing(2)) << way.name;
+        // On a thread of its own, so that a way out that never returns fails the test instead of hanging it; the
+        // limit only keeps the test from waiting for ever.
+        std::future<void> taken = std::async(std::launch::async, [&] { way.take(*camera, powerMode); });
+        if (taken.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << way.name << ": still waiting";
+            // The transfer fails once the camera has gone, which lets the test end.
+            camera->unplug();
+            ox::sim::settle();
+            taken.wait();
+            return;
+        }
+        for (const int expected : {way.result, way.behind}) {
+            const int number = waitFor(5000);
+            ASSERT_GE(number, 0) << way.name;
+            EXPECT_EQ(result(number), expected) << way.name << ", request " << number;
+            unlock(number);
+        }
+        if (!camera->isPlugged()) {
+            camera->plug();
+            ox::sim::settle();
+            ASSERT_EQ(powerMode.writeTexts({"On"}), 0) << way.name;
+        }
+        EXPECT_EQ(state(), "Present") << way.name;
+        EXPECT_EQ(captureOnceBack(), kOk) << "once " << way.name;
     }
 }
 

@@ -210,8 +210,13 @@ void CSensorCCD::update_offset() {
 }
 
 std::string CSensorCCD::create_properties(bool unrecommendedClocks, bool color) {
+    // The CCD is identified when the camera is first switched on: until then it has no geometry, clocks or modes
+    // to offer, and limits made up for it would refuse the values that a camera's stored settings bring.
+    if (ccd_type() == nullptr) {
+        return {};
+    }
     create_offset_auto_black_speed_property(unrecommendedClocks, color);
-    const int variant = ccd_type() != nullptr ? ccd_type()->variant : 0;
+    const int variant = ccd_type()->variant;
     addCcdLimits(m_services, {.fullWidth = m_sensorWidth,
                               .fullHeight = m_sensorHeight,
                               .minGain_dB = -6.48,

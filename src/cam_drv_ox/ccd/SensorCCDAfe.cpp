@@ -295,8 +295,12 @@ void CSensorCCDAfe::program_front_end() {
 // ---- Properties
 
 std::string CSensorCCDAfe::create_properties(bool unrecommendedClocks, bool color) {
+    // Nothing to offer before the CCD has been identified, as on the other boards.
+    if (ccd_type() == nullptr) {
+        return {};
+    }
     create_offset_auto_black_speed_property(unrecommendedClocks, color);
-    const int code = ccd_type() != nullptr ? ccd_type()->code : 0;
+    const int code = ccd_type()->code;
     addCcdLimits(m_services, {.fullWidth = m_sensorWidth,
                               .fullHeight = m_sensorHeight,
                               .minGain_dB = -9.0,
