@@ -480,6 +480,9 @@ int CKestrelFunc::Execute(CProcHead* request) {
 void CKestrelFunc::ReprogramSensor(CData& data, CProcHead* request) {
     CSensor& sensor = *m_sensor;
     SensorParameterBlock& block = data.block;
+    // A programming that a failed transfer breaks off leaves the camera holding no known setting, nor the one it
+    // had before: the next request programs it again.
+    m_programmedBlockValid = false;
     if (m_forceReprogram) {
         sensor.set_footer(0, static_cast<std::uint32_t>(request->m_pImageLayout->GetFooterSize()));
         m_forceReprogram = false;

@@ -128,6 +128,32 @@ TEST_P(Replug, ACameraThatCameBackCapturesWithItsSettings) {
     }
 }
 
+// Each control transfer of the first request after a power cycle fails in turn, most of them while that request
+// programs the camera: a programming broken off part way is done again by the next request, which must capture the
+// window, rather than left as the camera kept it.
+TEST_P(Replug, AProgrammingThatBrokeOffIsDoneAgain) {
+    ASSERT_TRUE(capturesTheWindow()) << "before";
+    camera->powerCycle();
+    ox::sim::settle();
+    camera->startLog();
+    ASSERT_TRUE(capturesTheWindow()) << "once power-cycled";
+    const std::size_t written = camera->log(ox::sim::isKind(ox::sim::TransferKind::ControlOut)).size();
+    for (std::uint64_t failed = 0; failed < written; ++failed) {
+        camera->powerCycle();
+        ox::sim::settle();
+        camera->inject({.kind = ox::sim::FaultKind::Fail,
+                        .only = ox::sim::isKind(ox::sim::TransferKind::ControlOut),
+                        .after = failed});
+        call(at(driverData, "Methods/ImageRequestSingle@ii"), {ox::TaggedValue::ofInt(0)});
+        const int number = call(at(driverData, "Methods/ImageRequestWaitFor@iii"),
+                                {ox::TaggedValue::ofInt(5000), ox::TaggedValue::ofInt(0)});
+        ASSERT_GE(number, 0);
+        call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
+        camera->clearFaults();
+        EXPECT_TRUE(capturesTheWindow()) << "after control transfer " << failed << " of " << written << " failed";
+    }
+}
+
 // A CMOS and a CCD camera.
 INSTANTIATE_TEST_SUITE_P(Cameras, Replug, ::testing::Values(0x40BC, 0x0020),
                          [](const ::testing::TestParamInfo<std::uint16_t>& info) {
