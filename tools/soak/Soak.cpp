@@ -465,9 +465,9 @@ private:
     // What a request was asked for with.
     struct Mark {
         FaultsFrom asked;
-        // A fault's after-effects reach the requests queued behind those it struck: a failed transfer has the FIFOs
-        // reset, which spoils the transfers started behind it. So those faults that may touch a request outstanding
-        // when this one was asked may touch this one too; not those that touch it through a further such request.
+        // A fault's after-effects outlast it: a failed transfer, or a FIFO reset that failed, spoils the transfers
+        // started behind it, or the next one. So a fault may touch every request asked until one asked after its
+        // end has ended (see settle), not only those asked while it was on.
         FaultsFrom reach;
         // Plain settings end every request within their time-out, with an image of the scene's window.
         bool plain;
@@ -476,12 +476,14 @@ private:
     };
     Mark mark() const {
         const FaultsFrom now{m_faults.next(), s_machineFaults.next()};
-        Mark since{now, now, m_plain, m_allowance, Clock::now()};
-        for (const auto& [number, before] : m_outstanding) {
-            since.reach.camera = std::min(since.reach.camera, before.asked.camera);
-            since.reach.machine = std::min(since.reach.machine, before.asked.machine);
-        }
-        return since;
+        const FaultsFrom reach{std::min(now.camera, m_unsettled.camera), std::min(now.machine, m_unsettled.machine)};
+        return {now, reach, m_plain, m_allowance, Clock::now()};
+    }
+    // A request that the camera has given back with a result shows that the faults over before it was asked have
+    // had their effects.
+    void settle(const Mark& since) {
+        m_unsettled.camera = std::max(m_unsettled.camera, since.asked.camera);
+        m_unsettled.machine = std::max(m_unsettled.machine, since.asked.machine);
     }
     bool faultOn() const { return m_faults.on() || s_machineFaults.on(); }
     bool struck(const Mark& since) const {
@@ -998,6 +1000,7 @@ private:
         if (found != m_outstanding.end()) {
             const Mark since = found->second;
             m_outstanding.erase(found);
+            settle(since);
             if (result == kRequestOk) {
                 ++m_totals.frames;
                 if (since.plain) {
@@ -1156,6 +1159,7 @@ private:
     Allowance m_allowance;  // of the settings in use
     // A reset of the soak's own may still be clearing: it may yet free requests and wake a wait.
     bool m_clearMayBeOpen = false;
+    FaultsFrom m_unsettled{0, 0};  // the first faults whose effects may not all have shown yet
     bool m_dumped = false;
     std::mutex m_historyLock;
     std::vector<std::string> m_history;
