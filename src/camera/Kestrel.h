@@ -47,8 +47,8 @@ protected:
 
 private:
     void CKestrelCleanup() noexcept;
-    // Queue a device-control item for the worker; false, logged, once the worker has ended. The worker sets
-    // `done`, which may be null, when it has handled the item; postAndWait waits for that.
+    // Queues a device-control item for the worker, or logs and answers false once the worker has ended. The worker
+    // sets `done`, which may be null, when it has handled the item; postAndWait waits for that.
     bool post(TDeviceControl event, void* parameter, CEvent* done, const char* origin, const char* what);
     bool postAndWait(TDeviceControl event, void* parameter, const char* origin, const char* what);
 
