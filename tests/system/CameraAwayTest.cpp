@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,13 +63,8 @@ protected:
     // The worker has handed `count` requests to the camera.
     ::testing::AssertionResult capturing(int count) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const Component requests = at(driverData, "ImagingSubsystem/Requests");
         for (;;) {
-            int seen = 0;
-            for (const Component& request : requests.children()) {
-                const std::optional<Component> state = request.child("State");
-                seen += state && state->valueText() == "Capturing" ? 1 : 0;
-            }
+            const int seen = requestsIn(driverData, "Capturing");
             if (seen >= count) {
                 return ::testing::AssertionSuccess();
             }

@@ -9,7 +9,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -113,13 +112,8 @@ protected:
     // A's worker has handed that many requests to the camera.
     ::testing::AssertionResult capturingOnA(int count) const {
         const auto until = std::chrono::steady_clock::now() + kWatchdog;
-        const Component requests = at(a, "ImagingSubsystem/Requests");
         for (;;) {
-            int seen = 0;
-            for (const Component& request : requests.children()) {
-                const std::optional<Component> state = request.child("State");
-                seen += state && state->valueText() == "Capturing" ? 1 : 0;
-            }
+            const int seen = requestsIn(a, "Capturing");
             if (seen >= count && cameraA->pendingReads() > 0) {
                 return ::testing::AssertionSuccess();
             }
