@@ -1,6 +1,7 @@
 #include "camera/Kestrel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "camera/KestrelFunc.h"
 #include "camera/ProcHeadKestrel.h"
@@ -9,6 +10,7 @@
 #include "foundation/Event.h"
 #include "foundation/ListBuilder.h"
 #include "foundation/LogMsgWriter.h"
+#include "foundation/PropertyScopes.h"
 #include "usb/OxUsb.h"
 
 namespace ox {
@@ -168,13 +170,20 @@ void CKestrel::UpdateRequestResults(RequestResult result, CProcHead* request, bo
 
 // ---- The connection's reports
 
+bool CKestrel::post(TDeviceControl event, void* parameter, CEvent* done, const char* origin, const char* what) {
+    if (PostQueueMessage(event, parameter, done)) {
+        return true;
+    }
+    if (LogMsgWriter* log = GetLogWriter()) {
+        log->writeError("%s: Failed to send device %s message to event queue. Driver might be shutting down.\n", origin,
+                        what);
+    }
+    return false;
+}
+
 bool CKestrel::postAndWait(TDeviceControl event, void* parameter, const char* origin, const char* what) {
     CEvent done(false, false, nullptr);
-    if (!PostQueueMessage(event, parameter, &done)) {
-        if (LogMsgWriter* log = GetLogWriter()) {
-            log->writeError("%s: Failed to send device %s message to event queue. Driver might be shutting down.\n",
-                            origin, what);
-        }
+    if (!post(event, parameter, &done, origin, what)) {
         return false;
     }
     done.wait(kNoTimeout);
@@ -234,7 +243,19 @@ int CKestrel::DeviceRemoveHook(std::uint32_t /*reason*/) {
 }
 
 int CKestrel::OnUpdateSystemSettings() {
-    postAndWait(dcUpdateSystemSetting, nullptr, "ox::CKestrel::OnUpdateSystemSettings", "update system settings");
+    constexpr const char* kOrigin = "ox::CKestrel::OnUpdateSystemSettings";
+    constexpr const char* kWhat = "update system settings";
+    if (!CPropLibScope303::heldByThisThread()) {
+        postAndWait(dcUpdateSystemSetting, nullptr, kOrigin, kWhat);
+        return 0;
+    }
+    // A settings load holds the list scope, which every camera's loads and saves share, and the worker may take as
+    // long as a capture over a change of the power mode: the load waits for it once the scope has ended. The worker
+    // takes the items in turn, so it applies each change in the order the load made them.
+    auto done = std::make_shared<CEvent>(false, false, nullptr);
+    if (post(dcUpdateSystemSetting, nullptr, done.get(), kOrigin, kWhat)) {
+        CPropLibScope303::whenEnded([done] { done->wait(kNoTimeout); });
+    }
     return 0;
 }
 

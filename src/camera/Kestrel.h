@@ -1,7 +1,8 @@
 // The driver object of one open camera: the core's lists, requests and worker thread, the camera connection and
 // the camera function at the head of the chain. The connection's open and removal reports, and changes of the
 // system settings, become device-control items for the worker thread; the hooks wait until it has handled them,
-// so they must never run on the worker thread itself.
+// so they must never run on the worker thread itself. A change of the system settings that a settings load makes
+// waits for the worker only once the load has left the property library's list scope.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 namespace ox {
 
+class CEvent;
 class COxUsb;
 class CKestrelFunc;
 class DeviceKestrel;
@@ -45,6 +47,9 @@ protected:
 
 private:
     void CKestrelCleanup() noexcept;
+    // Queues a device-control item for the worker, or logs and answers false once the worker has ended. The worker
+    // sets `done`, which may be null, when it has handled the item; postAndWait waits for that.
+    bool post(TDeviceControl event, void* parameter, CEvent* done, const char* origin, const char* what);
     bool postAndWait(TDeviceControl event, void* parameter, const char* origin, const char* what);
 
     DeviceKestrel* m_kestrelDevice;

@@ -36,6 +36,11 @@ struct FifoReset {
     enum : int { None = 0, Image = 1, Ccd = 2 };
 };
 
+// A transfer waited for with this time-out waits until it is filled, ended or aborted.
+constexpr bool waitsForEver(int timeout_ms) {
+    return timeout_ms <= 0;
+}
+
 // The capture queue's payload words.
 enum CaptureWord : std::size_t { Request = 0, Snap = 1, Timeout = 2, RequestNr = 3, Reprogram = 4 };
 
@@ -456,7 +461,15 @@ int CKestrelFunc::Execute(CProcHead* request) {
         }
         const int timeout = data.block.requestTimeout_ms;
         request->m_queueTime_s = request->m_requestTimer.elapsed();
-        m_captureQueue.push(CRQItem(kCaptureItem, nullptr, request, snap, timeout, request->GetRequestNr(), reprogram));
+        const bool withoutTimeout = waitsForEver(timeout);
+        if (withoutTimeout) {
+            ++m_capturesWithoutTimeout;
+        }
+        if (m_captureQueue.push(CRQItem(kCaptureItem, nullptr, request, snap, timeout, request->GetRequestNr(),
+                                        reprogram)) != PushResult::Queued &&
+            withoutTimeout) {
+            --m_capturesWithoutTimeout;
+        }
     } catch (const EoxUSB&) {
         m_services.log_message(SensorLogLevel::Debug, "EoxUSB Exception in ProcessSnapStart(start_snap())\n");
         if (snap != nullptr) {
@@ -568,6 +581,15 @@ void CKestrelFunc::captureImage(const CRQItem& item) {
     auto* request = item.get<CProcHead*>(CaptureWord::Request);
     auto* snap = item.get<COxUsbSnapRequest*>(CaptureWord::Snap);
     const int timeout = item.get<int>(CaptureWord::Timeout);
+    // However the capture ends, it no longer keeps a change of the power mode waiting.
+    struct Uncount {
+        std::atomic<int>* count;
+        ~Uncount() {
+            if (count != nullptr) {
+                --*count;
+            }
+        }
+    } const uncount{waitsForEver(timeout) ? &m_capturesWithoutTimeout : nullptr};
     CData* data = nullptr;
     int result = 0;
     std::uint32_t flags = 0;

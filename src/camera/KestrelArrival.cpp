@@ -295,17 +295,21 @@ void CKestrelFunc::applyPowerMode(int powerMode) {
     CEvent& suspended = m_captureSuspended;
     CEvent& resume = m_captureResumed;
     bool queued = false;
-    // A camera that is off fills no transfer: one without a time-out would keep the acquisition thread, and this
-    // wait for it, for ever. Its transfers end as aborted, and so does a capture behind them that has still to be
-    // started.
-    const bool switchedOff = GetState() == DeviceState::PowerDown;
+    // A camera that is off fills no transfer, and one that waits for its trigger may never fill it: a capture without
+    // a time-out would keep the acquisition thread, and this wait for it, for ever. Then every transfer ends as
+    // aborted, since an abort ends all the reads of the connection, and so does a capture behind them that has still
+    // to be started: none starts on a camera whose power is being switched. Captures that all have a time-out are left
+    // to end at it. Only this thread queues captures, so none without a time-out comes while it decides.
+    const bool abortCaptures = GetState() == DeviceState::PowerDown || m_capturesWithoutTimeout > 0;
     try {
-        if (switchedOff) {
+        if (abortCaptures) {
+            // Under the capture lock: a re-programming either has started its transfer, which the abort then ends,
+            // or sees the request and starts none.
             const CCriticalSectionLock guard(m_captureLock);
             m_abortRequested = true;
         }
         queued = m_captureQueue.push(CRQItem(kSuspendItem, &suspended, &resume)) == PushResult::Queued;
-        if (switchedOff) {
+        if (abortCaptures) {
             m_snaps.abortAll();
         }
         if (log != nullptr) {

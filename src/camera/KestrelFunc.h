@@ -177,6 +177,9 @@ private:
     int m_defaultBlackLevelSpeed = 3;
     std::atomic<bool> m_reprogramPending = false;
     std::atomic<bool> m_abortRequested = false;
+    // The captures without a time-out that are queued or under way: raised by Execute as it queues one, lowered
+    // when the acquisition thread is done with it. Only the worker, which queues them, judges it.
+    std::atomic<int> m_capturesWithoutTimeout = 0;
     CEvent m_abortDone;
     CCriticalSection m_captureLock;
     SensorParameterBlock m_programmedBlock;  // under m_captureLock, or on the worker while no capture waits

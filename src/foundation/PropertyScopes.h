@@ -1,6 +1,9 @@
 // Scope guards over the property library. Each belongs to the thread that made it.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "foundation/CompAccess.h"
 #include "platform/properties/PropHandling.h"
 
@@ -17,19 +20,26 @@ public:
 
 // Keeps enumeration, loading and saving apart from each other; ordinary calls go on. After a
 // time-out the caller proceeds without the scope.
+//
+// There is one list scope for the whole process, so whatever holds it holds up every camera's loads and saves, and
+// through them their requests. Code that would wait for another thread, a worker or a picture, inside it hands the
+// wait to whenEnded instead.
 class CPropLibScope303 {
 public:
-    explicit CPropLibScope303(int timeout_ms = -1) : m_held(phListScopeBegin(timeout_ms) == PropError::None) {}
+    explicit CPropLibScope303(int timeout_ms = -1);
     CPropLibScope303(const CPropLibScope303&) = delete;
     CPropLibScope303& operator=(const CPropLibScope303&) = delete;
-    ~CPropLibScope303() {
-        if (m_held) {
-            phListScopeEnd();
-        }
-    }
+    ~CPropLibScope303();
+
+    // Whether this thread holds a list scope that it began through this guard.
+    static bool heldByThisThread();
+    // Runs `action` on this thread once it holds no list scope of this guard any more: at once when it holds none,
+    // else right after its outermost one has ended, in the order they were handed in. It must not throw.
+    static void whenEnded(std::function<void()> action);
 
 private:
     bool m_held;
+    std::vector<std::function<void()>> m_afterScope;  // of the outermost scope only
 };
 
 // Made with true, it suspends the change handlers in and below a component. When the last guard

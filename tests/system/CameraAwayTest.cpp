@@ -2,10 +2,12 @@
 // switched off: each comes back with a result that tells what happened, and the camera serves again once it is back.
 #include <gmock/gmock.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
-#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,8 +25,9 @@ constexpr int kRequests = 3;
 
 class CameraAway : public ModuleTest {
 protected:
+    virtual std::uint16_t cameraType() const { return 0x40BC; }
     void SetUp() override {
-        camera = &plug({.type = 0x40BC, .serial = "KS000601"});
+        camera = &plug({.type = cameraType(), .serial = "KS000601"});
         ASSERT_EQ(enumerate(), 1);
         driverData = open("KS000601");
         ASSERT_NE(driver, ox::kInvalidHandle);
@@ -60,13 +63,8 @@ protected:
     // The worker has handed `count` requests to the camera.
     ::testing::AssertionResult capturing(int count) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const Component requests = at(driverData, "ImagingSubsystem/Requests");
         for (;;) {
-            int seen = 0;
-            for (const Component& request : requests.children()) {
-                const std::optional<Component> state = request.child("State");
-                seen += state && state->valueText() == "Capturing" ? 1 : 0;
-            }
+            const int seen = requestsIn(driverData, "Capturing");
             if (seen >= count) {
                 return ::testing::AssertionSuccess();
             }
@@ -239,6 +237,90 @@ TEST_F(CameraAway, ARequestWithoutTimeOutEndsWhenItsSwitchedOffCameraIsSwitchedO
         EXPECT_EQ(captureOnceBack(), kOk) << "once " << way.name;
     }
 }
+
+// The same on a CMOS and on a CCD camera.
+class CameraAwayOfType : public CameraAway, public ::testing::WithParamInterface<std::uint16_t> {
+protected:
+    std::uint16_t cameraType() const override { return GetParam(); }
+};
+
+struct Waiting {
+    const char* name;
+    std::array<int, kRequests> timeouts_ms;  // of the requests in the order they are asked for
+    bool newExposureForLast;                 // so that the sensor is programmed before its transfer starts
+};
+
+// The first request has the sensor programmed for the trigger, and a last one whose exposure or time-out differs
+// from the one before has it programmed again: that one waits in the queue until the transfers before it have ended,
+// and must not start its own on a camera being switched off.
+const Waiting kWaitings[] = {
+    {"without time-out", {0, 0, 0}, false},
+    {"one to program behind", {0, 0, 0}, true},
+    {"one without time-out behind some with", {60000, 60000, 0}, false},
+};
+
+// A request without a time-out that waits for its trigger holds up no switch-off: each comes back at once, aborted,
+// also those beside it that have a time-out, and none with a picture taken after the camera went off.
+TEST_P(CameraAwayOfType, SwitchingOffEndsTheRequestsThatWaitForATriggerWithoutTimeOut) {
+    const Component powerMode = at(driverData, "System/PowerMode");
+    int expose_us = 10000;
+    for (const Waiting& waiting : kWaitings) {
+        ASSERT_EQ(setting("Camera/TriggerMode").writeTexts({"OnHighLevel"}), 0) << waiting.name;
+        std::set<int> queued;
+        for (int i = 0; i < kRequests; ++i) {
+            const int timeout_ms = waiting.timeouts_ms[static_cast<std::size_t>(i)];
+            ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({std::to_string(timeout_ms)}), 0);
+            if (waiting.newExposureForLast && i == kRequests - 1) {
+                ASSERT_EQ(setting("Camera/Expose_us").writeTexts({std::to_string(expose_us += 1000)}), 0);
+            }
+            const int number = queue();
+            ASSERT_GE(number, 0) << waiting.name;
+            queued.insert(number);
+        }
+        ASSERT_TRUE(capturing(kRequests)) << waiting.name;
+        ASSERT_TRUE(aTransferIsInFlight()) << waiting.name;
+        // On a thread of its own, so that a switch-off that waits for the trigger fails the test instead of hanging
+        // it; the limit only keeps the test from waiting for ever.
+        std::future<int> written = std::async(std::launch::async, [&] { return powerMode.writeTexts({"Off"}); });
+        if (written.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << waiting.name << ": the switch-off still waits for the trigger";
+            // The transfers fail once the camera has gone, which lets the test end.
+            camera->unplug();
+            ox::sim::settle();
+            written.wait();
+            return;
+        }
+        EXPECT_EQ(written.get(), 0) << waiting.name;
+        // The trigger that they waited for comes too late: the camera is off.
+        camera->setInput(0, true);
+        std::set<int> back;
+        for (int i = 0; i < kRequests; ++i) {
+            const int number = waitFor(5000);
+            ASSERT_GE(number, 0) << waiting.name << ", request " << i;
+            EXPECT_TRUE(back.insert(number).second) << waiting.name << ": request " << number << " came back twice";
+            EXPECT_EQ(result(number), kAborted) << waiting.name << ", request " << number;
+            unlock(number);
+        }
+        EXPECT_EQ(back, queued) << waiting.name;
+        EXPECT_LT(waitFor(500), 0) << waiting.name << ": no request is left";
+        EXPECT_EQ(camera->pendingReads(), 0U) << waiting.name;
+        EXPECT_FALSE(camera->isPowered()) << waiting.name;
+        EXPECT_EQ(state(), "PowerDown") << waiting.name;
+
+        camera->setInput(0, false);
+        ASSERT_EQ(powerMode.writeTexts({"On"}), 0) << waiting.name;
+        EXPECT_EQ(state(), "Present") << waiting.name;
+        EXPECT_TRUE(camera->isPowered()) << waiting.name;
+        ASSERT_EQ(setting("Camera/TriggerMode").writeTexts({"Continuous"}), 0) << waiting.name;
+        ASSERT_EQ(setting("Camera/ImageRequestTimeout_ms").writeTexts({"2000"}), 0) << waiting.name;
+        EXPECT_EQ(captureOne(driverData), kOk) << waiting.name << ", once on again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraAwayOfType, ::testing::Values(0x40BC, 0x0020),
+                         [](const ::testing::TestParamInfo<std::uint16_t>& info) {
+                             return info.param == 0x0020 ? std::string("Ccd") : std::string("Cmos");
+                         });
 
 }  // namespace
 }  // namespace oxsphere::test

@@ -75,6 +75,16 @@ inline int call(const Component& method, std::vector<ox::TaggedValue> parameters
     return method.call(parameters);
 }
 
+// How many requests of the driver instance are in that state ("Capturing", say).
+inline int requestsIn(const Component& driverData, const std::string& state) {
+    int seen = 0;
+    for (const Component& request : at(driverData, "ImagingSubsystem/Requests").children()) {
+        const std::optional<Component> current = request.child("State");
+        seen += current && current->valueText() == state ? 1 : 0;
+    }
+    return seen;
+}
+
 class ModuleTest : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/PropertyScopes.h"
 #include "tests/platform/properties/Hooks.h"
@@ -126,6 +128,44 @@ TEST(Threads, ListScopesNestAndExcludeEachOther) {
         EXPECT_FALSE(tryElsewhere());
     }
     EXPECT_TRUE(tryElsewhere());
+}
+
+// What is put off until the list scope has ended runs once, in order, when the outermost one ends, and then the scope
+// is free for other threads; without a scope it runs at once.
+TEST(Threads, WhatWaitsForTheListScopesEndRunsOnceItIsFree) {
+    const auto freeElsewhere = [] {
+        return std::async(std::launch::async, [] { return phListScopeBegin(1) == 0 && phListScopeEnd() == 0; }).get();
+    };
+    std::vector<std::string> ran;
+    const auto note = [&](std::string what) {
+        return [&ran, &freeElsewhere, what] { ran.push_back(what + (freeElsewhere() ? " free" : " held")); };
+    };
+    CPropLibScope303::whenEnded(note("alone"));
+    EXPECT_EQ(ran, std::vector<std::string>{"alone free"});
+    ran.clear();
+    {
+        const CPropLibScope303 outer;
+        EXPECT_TRUE(CPropLibScope303::heldByThisThread());
+        {
+            const CPropLibScope303 inner;
+            CPropLibScope303::whenEnded(note("first"));
+        }
+        CPropLibScope303::whenEnded(note("second"));
+        EXPECT_TRUE(ran.empty());
+    }
+    EXPECT_FALSE(CPropLibScope303::heldByThisThread());
+    EXPECT_EQ(ran, (std::vector<std::string>{"first free", "second free"}));
+    // A scope that was not had within its time-out puts nothing off.
+    ran.clear();
+    {
+        const CPropLibScope303 held;
+        std::async(std::launch::async, [&] {
+            const CPropLibScope303 missed(1);
+            EXPECT_FALSE(CPropLibScope303::heldByThisThread());
+            CPropLibScope303::whenEnded([&] { ran.push_back("at once"); });
+            EXPECT_EQ(ran, std::vector<std::string>{"at once"});
+        }).get();
+    }
 }
 
 TEST(Threads, ReadWriteAndRestructureAtOnce) {
