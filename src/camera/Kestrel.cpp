@@ -175,8 +175,7 @@ bool CKestrel::post(TDeviceControl event, void* parameter, CEvent* done, const c
         return true;
     }
     if (LogMsgWriter* log = GetLogWriter()) {
-        log->writeError("%s: Failed to send device %s message to event queue. Driver might be shutting down.\n", origin,
-                        what);
+        log->writeError("%s: Failed to send %s message to event queue. Driver might be shutting down.\n", origin, what);
     }
     return false;
 }
@@ -201,7 +200,7 @@ int CKestrel::DeviceOpenHook(std::uint32_t /*reason*/, std::uint32_t firmwareVer
         UpdateSystemSettings();
         m_caFirmwareVersion.propWriteI(static_cast<int>(firmwareVersion));
         int arrival = 0;
-        if (postAndWait(dcArrival, &arrival, kOpenOrigin, "arrival")) {
+        if (postAndWait(dcArrival, &arrival, kOpenOrigin, "device arrival")) {
             if (arrival == 0) {
                 if (!m_firstOpenDone) {
                     m_firstOpenDone = true;
@@ -216,7 +215,7 @@ int CKestrel::DeviceOpenHook(std::uint32_t /*reason*/, std::uint32_t firmwareVer
                 if (log != nullptr) {
                     log->writeError("%s: ERROR!!! Failed to open device(%d).\n", kOpenOrigin, result);
                 }
-                postAndWait(dcRemoval, nullptr, kOpenOrigin, "removal");
+                postAndWait(dcRemoval, nullptr, kOpenOrigin, "device removal");
             }
         }
     } catch (const Eox& error) {
@@ -235,7 +234,7 @@ int CKestrel::DeviceRemoveHook(std::uint32_t /*reason*/) {
     if (log != nullptr) {
         log->writeDebug("+%s()\n", kRemoveOrigin);
     }
-    postAndWait(dcRemoval, nullptr, kRemoveOrigin, "removal");
+    postAndWait(dcRemoval, nullptr, kRemoveOrigin, "device removal");
     if (log != nullptr) {
         log->writeDebug("-%s()\n", kRemoveOrigin);
     }
