@@ -14,7 +14,7 @@ enum class SensorInfo {
     WindowHeight = 15,
     WindowLeft = 16,
     WindowTop = 17,
-    Capabilities = 19,  // a sum of SensorCaps
+    Capabilities = 19,  // a sum of SensorCaps; fixed once the sensor is initialised, so answered without its lock
     IsCcd = 20,
     RamTestResult = 21,    // the number of errors, or a RamTestFailure
     TransferFormats = 22,  // a sum of TransferFormat

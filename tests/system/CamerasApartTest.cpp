@@ -1,6 +1,7 @@
-// Two cameras used at once: what one of them waits for never holds up the other. Camera A waits for a trigger with
-// requests in flight while a settings load switches it off and on; camera B, free running, loads its own stored
-// settings and streams meanwhile, and is done with all of it while A's switch is still under way.
+// Two cameras used at once: what one of them waits for never holds up the other. Camera A is held inside something
+// slow: waiting for a trigger with requests in flight while a settings load switches it off and on, or re-programming
+// its sensor while a settings load changes its trigger. Camera B, free running, loads its own stored settings and
+// streams meanwhile, and is done with all of it while A is still held.
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -9,9 +10,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestHome.h"
@@ -24,6 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCameraA = "KS000701";
 constexpr const char* kCameraB = "KS000702";
+constexpr std::uint16_t kFreeRunning = 0x40BC;
 constexpr int kOk = 0;
 constexpr int kTimeout = 1;
 constexpr int kAborted = 3;
@@ -33,14 +37,14 @@ constexpr int kLoadsOnB = 10;
 // Only keeps a test that has failed from waiting for ever.
 constexpr auto kWatchdog = 30s;
 
-// Holds the first transfer of a request until it is let go, the way a slow camera would: the thread that made it
-// waits inside it. Runs under the simulated camera's lock.
+// Holds the first transfer that it is made for until it is let go, the way a slow camera would: the thread that made
+// it waits inside it, with whatever locks it holds. Runs under the simulated camera's lock.
 class Latch {
 public:
-    explicit Latch(std::uint8_t request) : m_request(request) {}
+    explicit Latch(ox::sim::TransferFilter holds) : m_holds(std::move(holds)) {}
 
     void operator()(const ox::sim::Transfer& transfer) {
-        if (!transfer.isControl() || transfer.request != m_request) {
+        if (!m_holds(transfer)) {
             return;
         }
         std::unique_lock lock(m_mutex);
@@ -62,19 +66,19 @@ public:
     }
 
 private:
-    const std::uint8_t m_request;
+    const ox::sim::TransferFilter m_holds;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_used = false;
     bool m_holding = false;
 };
 
-// The time-out of A's captures: none, or one at which the switch-off first waits.
-class CamerasApart : public ModuleTest, public ::testing::WithParamInterface<int> {
+// Camera A, opened as `driver`, and camera B, free running, opened as `driverB`.
+class TwoCameras : public ModuleTest {
 protected:
     void SetUp() override {
-        cameraA = &plug({.type = 0x40BC, .serial = kCameraA});
-        plug({.type = 0x40BC, .serial = kCameraB});
+        cameraA = &plug({.type = typeOfA(), .serial = kCameraA});
+        plug({.type = kFreeRunning, .serial = kCameraB});
         ASSERT_EQ(enumerate(), 2);
         a = open(kCameraA);
         std::uint32_t handle = ox::kInvalidHandle;
@@ -89,6 +93,7 @@ protected:
         }
         ModuleTest::TearDown();
     }
+    virtual std::uint16_t typeOfA() const { return kFreeRunning; }
 
     static std::string file(const std::string& name) { return (ox::test::testHome() / (name + ".xml")).string(); }
     static int settings(const Component& driverData, const char* method, const std::string& name) {
@@ -108,29 +113,6 @@ protected:
     }
     static void unlock(const Component& driverData, int number) {
         call(at(driverData, "Methods/ImageRequestUnlock@ii"), {ox::TaggedValue::ofInt(number)});
-    }
-    // A's worker has handed that many requests to the camera.
-    ::testing::AssertionResult capturingOnA(int count) const {
-        const auto until = std::chrono::steady_clock::now() + kWatchdog;
-        for (;;) {
-            const int seen = requestsIn(a, "Capturing");
-            if (seen >= count && cameraA->pendingReads() > 0) {
-                return ::testing::AssertionSuccess();
-            }
-            if (std::chrono::steady_clock::now() > until) {
-                return ::testing::AssertionFailure() << seen << " of " << count << " requests capturing";
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    // Two stored settings of A that differ only in its power mode.
-    void storeAsPowerModes() {
-        const Component powerMode = at(a, "System/PowerMode");
-        for (const char* mode : {"Off", "On"}) {
-            ASSERT_EQ(powerMode.writeTexts({mode}), 0) << mode;
-            ASSERT_EQ(settings(a, "SaveSettings@isii", file(std::string("a-") + mode)), 0) << mode;
-        }
     }
     // Two stored settings of B with windows of their own.
     void storeWindowsOfB() {
@@ -193,6 +175,34 @@ protected:
     std::uint32_t driverB = ox::kInvalidHandle;
 };
 
+// The time-out of A's captures: none, or one at which the switch-off first waits.
+class CamerasApart : public TwoCameras, public ::testing::WithParamInterface<int> {
+protected:
+    // A's worker has handed that many requests to the camera.
+    ::testing::AssertionResult capturingOnA(int count) const {
+        const auto until = std::chrono::steady_clock::now() + kWatchdog;
+        for (;;) {
+            const int seen = requestsIn(a, "Capturing");
+            if (seen >= count && cameraA->pendingReads() > 0) {
+                return ::testing::AssertionSuccess();
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return ::testing::AssertionFailure() << seen << " of " << count << " requests capturing";
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    // Two stored settings of A that differ only in its power mode.
+    void storeAsPowerModes() {
+        const Component powerMode = at(a, "System/PowerMode");
+        for (const char* mode : {"Off", "On"}) {
+            ASSERT_EQ(powerMode.writeTexts({mode}), 0) << mode;
+            ASSERT_EQ(settings(a, "SaveSettings@isii", file(std::string("a-") + mode)), 0) << mode;
+        }
+    }
+};
+
 TEST_P(CamerasApart, ALoadThatSwitchesOneCameraHoldsUpNoOther) {
     const int timeout_ms = GetParam();
     const Component settingA = at(a, "ImagingSubsystem/Setting/Base/Camera");
@@ -206,7 +216,7 @@ TEST_P(CamerasApart, ALoadThatSwitchesOneCameraHoldsUpNoOther) {
     ASSERT_TRUE(capturingOnA(kWaitingOnA));
 
     // A's worker is held inside the switch-off, after it has dealt with the captures.
-    auto latch = std::make_shared<Latch>(ox::sim::kPowerOff);
+    auto latch = std::make_shared<Latch>(ox::sim::isRequest(ox::sim::kPowerOff));
     cameraA->setTrace([latch](const ox::sim::Transfer& transfer) { (*latch)(transfer); });
     std::future<std::vector<int>> loadsOnA = std::async(std::launch::async, [&] {
         std::vector<int> answers;
@@ -254,6 +264,83 @@ TEST_P(CamerasApart, ALoadThatSwitchesOneCameraHoldsUpNoOther) {
 INSTANTIATE_TEST_SUITE_P(Cameras, CamerasApart, ::testing::Values(0, 1500),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 0 ? "WithoutTimeOut" : "WithTimeOut");
+                         });
+
+// A camera whose sensor controls its exposure and gain itself, and the sensor's bus address.
+struct SelfControlled {
+    const char* name;
+    std::uint16_t type;
+    std::uint8_t sensorAddress;
+};
+
+constexpr int kExposeOne_us = 10000;
+constexpr int kExposeOther_us = 20000;
+
+void PrintTo(const SelfControlled& camera, std::ostream* out) {
+    *out << camera.name;
+}
+
+class SelfControlledApart : public TwoCameras, public ::testing::WithParamInterface<SelfControlled> {
+protected:
+    std::uint16_t typeOfA() const override { return GetParam().type; }
+};
+
+TEST_P(SelfControlledApart, ALoadOnACameraThatReprogramsHoldsUpNoOther) {
+    const Component settingA = at(a, "ImagingSubsystem/Setting/Base/Camera");
+    ASSERT_EQ(at(settingA, "AutoControlMode").writeTexts({"DeviceSpecific"}), 0);
+    // A stored setting of A that differs only in its trigger.
+    const Component trigger = at(settingA, "TriggerMode");
+    ASSERT_EQ(trigger.writeTexts({"OnHighLevel"}), 0);
+    ASSERT_EQ(settings(a, "SaveSettings@isii", file("a-triggered")), 0);
+    ASSERT_EQ(trigger.writeTexts({"Continuous"}), 0);
+    storeWindowsOfB();
+    ASSERT_EQ(captureOne(a), kOk);
+
+    // A's acquisition thread is held inside the re-programming of a new exposure, with the sensor's lock in hand.
+    auto latch = std::make_shared<Latch>(ox::sim::isI2cWrite(GetParam().sensorAddress));
+    cameraA->setTrace([latch](const ox::sim::Transfer& transfer) { (*latch)(transfer); });
+    const Component expose = at(settingA, "Expose_us");
+    const int newExpose_us = expose.readInt() == kExposeOne_us ? kExposeOther_us : kExposeOne_us;
+    ASSERT_EQ(expose.writeTexts({std::to_string(newExpose_us)}), 0);
+    ASSERT_GE(queue(a), 0);
+    const bool held = latch->holds(kWatchdog);
+    EXPECT_TRUE(held) << "the re-programming never reached the sensor";
+    if (held) {
+        // Once its values are in, A's load refreshes A's inputs and outputs, which waits for the transfer held.
+        std::future<int> loadOnA =
+            std::async(std::launch::async, [&] { return settings(a, "LoadSettings@isii", file("a-triggered")); });
+        std::future<std::vector<std::string>> onB = std::async(std::launch::async, [&] { return loadAndStreamOnB(); });
+        if (onB.wait_for(kWatchdog) != std::future_status::ready) {
+            ADD_FAILURE() << "B's loads and requests waited for A's re-programming";
+        }
+        latch->letGo();
+        if (loadOnA.wait_for(kWatchdog) != std::future_status::ready) {
+            ADD_FAILURE() << "A's load never returned";
+            cameraA->unplug();  // fails what waits, so that the test can end
+            ox::sim::settle();
+        }
+        EXPECT_EQ(loadOnA.get(), 0);
+        EXPECT_THAT(onB.get(), ::testing::IsEmpty());
+    }
+    latch->letGo();
+    cameraA->setTrace({});
+
+    // The held request comes back with its picture, and A goes on with what the load set.
+    const int number = waitFor(a, 5000);
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(result(a, number), kOk);
+    unlock(a, number);
+    EXPECT_EQ(trigger.valueText(), "OnHighLevel");
+    ASSERT_EQ(trigger.writeTexts({"Continuous"}), 0);
+    EXPECT_EQ(captureOne(a), kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, SelfControlledApart,
+                         ::testing::Values(SelfControlled{"MT9V034", 0x40BC, 0x90},
+                                           SelfControlled{"MT9M021", 0x40EC, 0x20},
+                                           SelfControlled{"MT9M023", 0x40FC, 0x20}),
+                         [](const ::testing::TestParamInfo<SelfControlled>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -323,8 +323,7 @@ int CSensorA1000::get_expose() {
 // ---- Questions
 
 int CSensorA1000::get_info(SensorInfo id, std::uint32_t argument) {
-    if (id == SensorInfo::Capabilities) {
-        const Lock lock(m_lock);
+    if (id == SensorInfo::Capabilities) {  // without the lock, as CSensorCMOS::get_info says
         return m_chip.capabilities | (m_triggerInputAvailable ? SensorCaps::Trigger : 0);
     }
     return CSensorCMOS::get_info(id, argument);

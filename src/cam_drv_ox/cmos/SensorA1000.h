@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -176,7 +177,8 @@ protected:
     double m_rowTime_us = 0.0;
     // What one frame of the last programming takes; waited for after the window or exposure changes.
     int m_frameTime_us = 0;
-    bool m_triggerInputAvailable = true;
+    // Found at the initialisation, and read without the lock for the capabilities.
+    std::atomic<bool> m_triggerInputAvailable = true;
 
 private:
     void update_frame();

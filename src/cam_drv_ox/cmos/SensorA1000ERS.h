@@ -3,6 +3,8 @@
 // sensor from the second revision on. After every update the register cache goes into a text file.
 #pragma once
 
+#include <atomic>
+
 #include "cam_drv_ox/cmos/SensorA1000.h"
 #include "foundation/UsageInfo.h"
 
@@ -47,7 +49,8 @@ private:
     void calibrate_temperature();
 
     bool m_chipFound = false;
-    bool m_temperatureSensor = false;
+    // Found at the initialisation, and read without the lock for the capabilities.
+    std::atomic<bool> m_temperatureSensor = false;
     double m_temperatureSlope = 0.0;   // degrees Celsius per count
     double m_temperatureOffset = 0.0;  // degrees Celsius
     SequencerVariant m_sequencerVariant = SequencerVariant::None;

@@ -84,6 +84,11 @@ int CSensorCMOS::start() {
 }
 
 int CSensorCMOS::get_info(SensorInfo id, std::uint32_t argument) {
+    // Answered without the lock: the camera list's change handlers ask for them inside the property library's list
+    // scope, which every camera's loads share, and the lock is held through a re-programming that may wait a frame.
+    if (id == SensorInfo::Capabilities) {
+        return m_chip.capabilities;
+    }
     const Lock lock(m_lock);
     switch (id) {
         case SensorInfo::Expose_us:
@@ -98,8 +103,6 @@ int CSensorCMOS::get_info(SensorInfo id, std::uint32_t argument) {
             return m_valIleft;
         case SensorInfo::WindowTop:
             return m_valItop;
-        case SensorInfo::Capabilities:
-            return m_chip.capabilities;
         default:
             return CSensorFPGA::get_info(id, argument);
     }
