@@ -53,4 +53,14 @@ std::string FaultLedger::names(std::size_t first) const {
     return names;
 }
 
+std::optional<std::string> FaultLedger::stuck(Clock::duration limit) const {
+    const std::lock_guard lock(m_lock);
+    const Clock::duration on = Clock::now() - m_onSince;
+    if (!m_on || on <= limit) {
+        return std::nullopt;
+    }
+    return std::string("the fault ") + m_faults.back().name + " for " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(on).count()) + " s";
+}
+
 }  // namespace oxsoak

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     bool explains(std::size_t first, int result) const;
     // The names of the faults from `first` on.
     std::string names(std::size_t first) const;
+    // The fault on, and for how long, once that is longer than `limit`: what struck it hangs.
+    std::optional<std::string> stuck(Clock::duration limit) const;
 
 private:
     struct Fault {

@@ -26,10 +26,10 @@ Clock::duration abortLimit(const Outstanding& outstanding) {
     return limit + kHandling + kSlack;
 }
 
-Mark Judge::mark(bool plain, const Allowance& allowance) const {
+Mark Judge::mark(bool plain, const Allowance& allowance, bool switchedOff) const {
     const FaultsFrom now{m_faults.next(), s_machineFaults.next()};
     const FaultsFrom reach{std::min(now.camera, m_unsettled.camera), std::min(now.machine, m_unsettled.machine)};
-    return {now, reach, plain, allowance, Clock::now()};
+    return {now, reach, plain, allowance, Clock::now(), switchedOff};
 }
 
 void Judge::settle(const Mark& since) {

@@ -63,6 +63,9 @@ struct Mark {
     bool plain;
     Allowance allowance;
     Clock::time_point at;
+    // Asked to wait for a trigger that never comes, before a load switches the camera off: it comes back aborted by
+    // the switch, never with an image, whatever the settings.
+    bool switchedOff = false;
 };
 
 // The requests asked for that have not ended yet, by number.
@@ -84,7 +87,7 @@ public:
     static void beginMachineFault(const char* name, Outcomes explained) { s_machineFaults.begin(name, explained); }
     static void endMachineFault() { s_machineFaults.end(); }
 
-    Mark mark(bool plain, const Allowance& allowance) const;
+    Mark mark(bool plain, const Allowance& allowance, bool switchedOff = false) const;
     // A request that the camera has given back with a result shows that the faults over before it was asked have
     // had their effects.
     void settle(const Mark& since);
@@ -93,11 +96,17 @@ public:
         return m_faults.touched(since.reach.camera) || s_machineFaults.touched(since.reach.machine);
     }
     // Whether the soak's own settings, or a fault since, may have made something fail.
-    bool excused(const Mark& since) const { return !since.plain || struck(since); }
+    bool excused(const Mark& since) const { return (!since.plain && !since.switchedOff) || struck(since); }
     // A request that ended without an image: only the soak's own settings or a fault that touched it explain that,
     // and a fault only the results it can cause.
     bool explained(const Mark& since, int result) const {
         return !since.plain || m_faults.explains(since.reach.camera, result) ||
+               s_machineFaults.explains(since.reach.machine, result);
+    }
+    // A request that a switch-off of the soak's own was to end: aborted, or failed as a fault that touched it can
+    // make it fail.
+    bool explainedBySwitchOff(const Mark& since, int result) const {
+        return result == static_cast<int>(Outcome::Aborted) || m_faults.explains(since.reach.camera, result) ||
                s_machineFaults.explains(since.reach.machine, result);
     }
     // The machine's faults, then the camera's, that may have touched a request.
@@ -109,6 +118,9 @@ public:
         return Clock::now().time_since_epoch() - m_faults.timeOn() - s_machineFaults.timeOn();
     }
     bool overdue(Clock::duration since, Clock::duration limit) const { return quietTime() - since > limit; }
+    // A fault on for longer than `limit`, which the quiet clock cannot see: its striking hangs in the module.
+    std::optional<std::string> faultStuck(Clock::duration limit) const { return m_faults.stuck(limit); }
+    static std::optional<std::string> machineFaultStuck(Clock::duration limit) { return s_machineFaults.stuck(limit); }
 
 private:
     FaultLedger m_faults;

@@ -1,4 +1,5 @@
-// The rig's stored settings: saved and loaded again, and loaded by a second thread while the camera streams.
+// The rig's stored settings: saved and loaded again, and loaded by a second thread while the camera streams, also
+// beside another camera's disturbance.
 #include "tools/soak/Rig.h"
 
 #include <thread>
@@ -45,7 +46,7 @@ void Rig::saveAndLoad() {
 
 // Streams, a few requests in flight, while a second thread loads two stored settings of different windows in
 // turn. Each request is prepared from the one or the other: its image is that of one of the two windows.
-void Rig::streamWhileLoading() {
+void Rig::streamWhileLoading(Invitation* beside) {
     if (!m_plain) {
         return;
     }
@@ -73,17 +74,27 @@ void Rig::streamWhileLoading() {
     note("stream while loading");
     std::atomic<bool> loaded{false};
     std::vector<int> failures;
+    int loads = 0;
     std::thread loader([&] {
         const oxsphere::LibraryScope scope;
-        for (int n = 0; n < kStreamLoads; ++n) {
-            if (const int code = storeSettings(load, names[n % 2]); code != 0) {
-                failures.push_back(code);
+        // In pairs, so that the second is loaded last.
+        while (loads < kStreamLoads || (beside != nullptr && !beside->over())) {
+            for (const std::string& name : names) {
+                if (const int code =
+                        timed(m_loaderCalls, DriverPath::LoadSettings, [&] { return storeSettings(load, name); });
+                    code != 0) {
+                    failures.push_back(code);
+                }
+                ++loads;
             }
         }
         loaded = true;
     });
     m_window = second;
     m_otherWindow = first;
+    if (beside != nullptr) {
+        beside->join();
+    }
     try {
         capture(std::numeric_limits<int>::max(), kStreamInFlight, &loaded);
     } catch (...) {
@@ -98,12 +109,27 @@ void Rig::streamWhileLoading() {
         ++m_totals.wrong;
     }
     ++m_totals.streams;
-    m_totals.loads += kStreamLoads - failures.size();
+    m_totals.loads += loads - failures.size();
     for (const int code : failures) {
         report(m_serial, "a stored setting could not be loaded while the camera streamed: " + refusal(code));
         ++m_totals.wrong;
     }
     m_window = m_setting.apply(first);
+}
+
+// Beside another camera's disturbance, with plain settings of its own.
+void Rig::streamBeside() {
+    note("beside another camera's switch-off");
+    if (!m_plain) {
+        makePlain(m_laterRandom);
+    }
+    try {
+        streamWhileLoading(&m_invitation);
+    } catch (...) {
+        m_invitation.close();
+        throw;
+    }
+    m_invitation.close();
 }
 
 }  // namespace oxsoak

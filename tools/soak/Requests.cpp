@@ -140,7 +140,7 @@ void Rig::capture(int frames, std::size_t inFlight, const std::atomic<bool>* eno
 
 // Asks for an image with the settings in use; false when no request is free.
 bool Rig::ask() {
-    const Mark since = m_judge.mark(m_plain, m_allowance);
+    const Mark since = m_judge.mark(m_plain, m_allowance, m_switchedOff);
     const int number = call(DriverPath::RequestSingle, {ox::TaggedValue::ofInt(0)});
     if (number == kNoFreeRequest) {
         return false;
@@ -195,11 +195,15 @@ bool Rig::waitOne() {
         const Mark since = found->second;
         m_outstanding.erase(found);
         m_judge.settle(since);
-        if (result == kRequestOk) {
+        if (since.switchedOff) {
+            judgeSwitchedOff(since, ended);
+        } else if (result == kRequestOk) {
             ++m_totals.frames;
             if (since.plain) {
                 ++m_totals.checked;
-                if (!checkImage(ended)) {
+                if (checkImage(ended)) {
+                    ++m_rightFrames;
+                } else {
                     ++m_totals.wrong;
                 }
             }
@@ -216,6 +220,28 @@ bool Rig::waitOne() {
     }
     call(DriverPath::RequestUnlock, {ox::TaggedValue::ofInt(number)});
     return true;
+}
+
+// A request that waited for a trigger that never comes has been aborted by the switch-off, unless a fault explains
+// another failure; an image would have been taken while the camera was off.
+void Rig::judgeSwitchedOff(const Mark& since, const Component& ended) {
+    const int result = static_cast<int>(ended.find("Result")->readInt());
+    if (m_judge.explainedBySwitchOff(since, result)) {
+        ++m_totals.excused;
+        return;
+    }
+    dumpChangedSettings();
+    const std::string asked =
+        "a request asked at " + runTime(since.at) + " to wait for a trigger, before a load switched the camera off, ";
+    if (result == kRequestOk) {
+        report(m_serial, asked + "came back with an image");
+        ++m_totals.wrong;
+        return;
+    }
+    const std::string faults = m_judge.faultNames(since);
+    report(m_serial, asked + "failed: " + ended.find("Result")->valueText() + ", not aborted, " +
+                         (faults.empty() ? "with no fault touching it" : "touched only by: " + faults));
+    ++m_totals.lost;
 }
 
 // With processing off, the image is the scene's window, sample for sample; while two settings take turns, the

@@ -47,10 +47,21 @@ void Rig::endFault(bool replugged) {
     m_judge.endFault();
 }
 
-std::optional<std::string> Rig::stuckIn() const {
-    const char* call = m_inCall;
-    const Clock::duration waited = m_judge.quietTime() - Clock::duration(m_callSince);
-    if (call == nullptr || waited <= kLongestCall + Clock::duration(m_longestReprogramming)) {
+std::optional<std::string> Rig::stuckIn(Clock::duration limit) const {
+    std::optional<std::string> all;
+    for (const std::optional<std::string>& stuck :
+         {stuckIn(m_calls, limit), stuckIn(m_loaderCalls, limit), m_judge.faultStuck(limit)}) {
+        if (stuck) {
+            all = all ? *all + ", and in " + *stuck : *stuck;
+        }
+    }
+    return all;
+}
+
+std::optional<std::string> Rig::stuckIn(const CallWatch& watch, Clock::duration limit) const {
+    const char* call = watch.call;
+    const Clock::duration waited = m_judge.quietTime() - Clock::duration(watch.since);
+    if (call == nullptr || waited <= limit + Clock::duration(m_longestReprogramming)) {
         return std::nullopt;
     }
     return std::string(call) + " for " +
@@ -58,13 +69,26 @@ std::optional<std::string> Rig::stuckIn() const {
 }
 
 void Rig::run(const std::atomic<bool>& stop) {
-    if (!open()) {
-        return;
+    // A neighbour streams beside this camera only as long as it needs to, and this one takes no invitation once
+    // it has stopped.
+    const auto done = [this] {
+        if (m_invited != nullptr) {
+            m_invited->m_invitation.end();
+        }
+        m_invitation.refuse();
+    };
+    try {
+        if (open()) {
+            while (!stop) {
+                step();
+            }
+            close();
+        }
+    } catch (...) {
+        done();
+        throw;
     }
-    while (!stop) {
-        step();
-    }
-    close();
+    done();
 }
 
 // Methods are looked up once for each opening: a frame takes several calls.
@@ -123,8 +147,19 @@ void Rig::close() {
 }
 
 void Rig::step() {
+    if (m_invitation.take()) {
+        streamBeside();
+    }
     if (std::bernoulli_distribution(kStreamShare)(m_laterRandom)) {
         streamWhileLoading();
+    }
+    if (m_invited != nullptr) {
+        // Once the neighbour has joined or declined.
+        if (m_invited->m_invitation.answer().has_value() || Clock::now() - m_invitedAt > kLongestJoin) {
+            switchOffWhileLoading();
+        }
+    } else if (!m_neighbours.empty() && std::bernoulli_distribution(kSwitchShare)(m_laterRandom)) {
+        inviteNeighbour();
     }
     const int choice = std::uniform_int_distribution(0, 99)(m_random);
     note("step " + std::to_string(choice) + (m_plain ? " plain" : " random"));
@@ -165,9 +200,9 @@ void Rig::takeAllowance() {
     }
 }
 
-void Rig::makePlain() {
+void Rig::makePlain(std::mt19937_64& random) {
     m_setting.makePlain(m_serial);
-    m_window = m_setting.apply(m_setting.choose(m_random));
+    m_window = m_setting.apply(m_setting.choose(random));
     m_plain = true;
 }
 
@@ -218,20 +253,24 @@ void Rig::recover() {
     if (!m_plain) {
         makePlain();
     }
+    proveCapturing("being plugged in again");
+}
+
+// With plain settings.
+void Rig::proveCapturing(const std::string& what) {
     const Clock::duration started = m_judge.quietTime();
-    const std::uint64_t framesBefore = m_totals.frames;
-    const std::uint64_t wrongBefore = m_totals.wrong;
+    const std::uint64_t rightBefore = m_rightFrames;
     while (!m_judge.overdue(started, kLongestRecovery)) {
         if (m_judge.faultOn()) {
             m_mustRecover = true;  // struck again; try once it is over
             return;
         }
         capture(1);
-        if (m_totals.frames > framesBefore && m_totals.wrong == wrongBefore) {
+        if (m_rightFrames > rightBefore) {
             return;
         }
     }
-    report(m_serial, "captures nothing after being plugged in again");
+    report(m_serial, "captures nothing after " + what);
     ++m_totals.lost;
 }
 

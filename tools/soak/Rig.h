@@ -1,8 +1,10 @@
 // One camera and the thread that uses it. The thread opens the camera's driver and takes one random step after
 // another: captures with plain or random settings, lent buffers, saves and loads, resets with requests in flight,
-// reopenings and, now and then, a stream while another thread loads stored settings; it judges each request as it
-// ends. Only that thread calls `run`. The disturber strikes the camera and marks its faults from its own thread, and
-// the watchdog asks from its own where the rig's thread is stuck.
+// reopenings and, now and then, a stream while another thread loads stored settings, and, on a camera given
+// neighbours, loads that switch it off and on while its requests wait for a trigger and a neighbour streams beside
+// it; it judges each request as it ends. Only that thread calls `run` and `switchOffBeside` (before `run`). The
+// disturber strikes the camera and marks its faults from its own thread, and the watchdog asks from its own where
+// the rig's threads are stuck.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "platform/properties/PropTypes.h"
 #include "simulator/Simulator.h"
 #include "tools/soak/History.h"
+#include "tools/soak/Invitation.h"
 #include "tools/soak/Judgement.h"
 #include "tools/soak/Settings.h"
 #include "tools/soak/Totals.h"
@@ -44,8 +47,13 @@ public:
     void endFault(bool replugged);
     void askForRecovery() { m_mustRecover = true; }
 
-    // For the watchdog: the call of the module's that the rig's thread has waited in for too long.
-    std::optional<std::string> stuckIn() const;
+    // For the watchdog: the calls of the module's that the rig's thread and the thread that loads for it have waited
+    // in for longer than `limit` and the longest re-programming delay chosen so far, and a fault of the camera's that
+    // has been on for longer than `limit`.
+    std::optional<std::string> stuckIn(Clock::duration limit) const;
+
+    // The cameras that may stream beside this one's switch-offs; without any, it is never switched off.
+    void switchOffBeside(std::vector<Rig*> neighbours) { m_neighbours = std::move(neighbours); }
 
     void run(const std::atomic<bool>& stop);
 
@@ -56,15 +64,25 @@ private:
     // The driver and the calls of its methods (Rig.cpp).
     Component at(const std::string& path) const { return oxsoak::at(m_driver, path); }
     int call(const std::string& path, std::vector<ox::TaggedValue> parameters);
-    // Lets the watchdog see the call under way.
+    // What the watchdog sees of one thread: the module's call under way, and since when on the quiet clock.
+    struct CallWatch {
+        std::atomic<const char*> call{nullptr};
+        std::atomic<Clock::rep> since{0};
+    };
+    // Lets the watchdog see the call under way, on the rig's thread or, with a watch of its own, on another.
     template <class Call>
-    int timed(const char* what, Call call) {
-        m_callSince = m_judge.quietTime().count();
-        m_inCall = what;
+    int timed(CallWatch& watch, const char* what, Call call) {
+        watch.since = m_judge.quietTime().count();
+        watch.call = what;
         const int result = call();
-        m_inCall = nullptr;
+        watch.call = nullptr;
         return result;
     }
+    template <class Call>
+    int timed(const char* what, Call call) {
+        return timed(m_calls, what, call);
+    }
+    std::optional<std::string> stuckIn(const CallWatch& watch, Clock::duration limit) const;
     Component request(int number) const;
     bool open();
     void close();
@@ -72,11 +90,14 @@ private:
     // The steps (Rig.cpp).
     void step();
     void takeAllowance();
-    void makePlain();
+    void makePlain() { makePlain(m_random); }
+    void makePlain(std::mt19937_64& random);
     void lendBuffer();
     bool isLent(const void* address) const;
     void reset();
     void recover();
+    // The camera serves a right frame again, after `what`, unless a fault strikes first.
+    void proveCapturing(const std::string& what);
     void dumpChangedSettings();
 
     // Asking for requests, waiting for them and judging how they ended (Requests.cpp).
@@ -85,6 +106,7 @@ private:
     bool ask();
     bool waitOne();
     bool checkImage(const Component& request);
+    void judgeSwitchedOff(const Mark& since, const Component& ended);
     void drain();
     void abortAll();
     void forgetFreed();
@@ -98,7 +120,27 @@ private:
     static constexpr int kStreamLoads = 10;
     static int storeSettings(const Component& method, const std::string& name);
     void saveAndLoad();
-    void streamWhileLoading();
+    // Beside another camera's disturbance it streams and loads until the other is done with `beside`.
+    void streamWhileLoading(Invitation* beside = nullptr);
+    void streamBeside();
+
+    // Loads that switch the camera off and on while its requests wait for a trigger without a time-out, with a
+    // neighbour streaming and loading beside it (SwitchOffs.cpp): how often, and how.
+    static constexpr double kSwitchShare = 0.005;  // of the steps
+    static constexpr std::size_t kSwitchInFlight = 3;
+    static constexpr int kSwitchRounds = 2;  // of two loads, off and on
+    // A neighbour joins within this, or the camera is switched off without it.
+    static constexpr auto kLongestJoin = kLongestRecovery + kSlack;
+    void inviteNeighbour();
+    // The camera has the requests within this; once the loads that switch it off and on have returned, it has given
+    // them back within this too. The loads themselves are watched as calls (see kLongestCall).
+    static constexpr auto kSwitchPatience = kHandling + kSlack;
+    void switchOffWhileLoading();
+    // Answers whether the camera may go on to the next round.
+    bool switchOffRound(const Component& load, const std::string (&names)[2]);
+    // Writes a value of the driver's or of its base setting where the watchdog sees it; answers the property
+    // library's code.
+    int write(const char* path, const std::string& value);
 
     oxsphere::DriverModule& m_module;
     Component m_devices;
@@ -127,10 +169,16 @@ private:
     History m_history;
     std::map<std::string, std::string> m_openedWith;
     std::atomic<bool> m_mustRecover{false};
-    // What the watchdog sees: the module's call under way, since when on the quiet clock, and the longest
-    // re-programming delay chosen so far.
-    std::atomic<const char*> m_inCall{nullptr};
-    std::atomic<Clock::rep> m_callSince{0};
+    std::uint64_t m_rightFrames = 0;  // images of the window, checked
+    std::vector<Rig*> m_neighbours;
+    Rig* m_invited = nullptr;  // the neighbour to stream beside the next switch-off
+    Clock::time_point m_invitedAt{};
+    Invitation m_invitation;     // from a neighbour, to stream beside it
+    bool m_switchedOff = false;  // the requests asked now are for a switch-off to abort
+    // What the watchdog sees of the rig's thread and of one that loads for it, and the longest re-programming delay
+    // chosen so far.
+    CallWatch m_calls;
+    CallWatch m_loaderCalls;
     std::atomic<Clock::rep> m_longestReprogramming{0};
 };
 

@@ -1,8 +1,10 @@
 // oxsoak [SECONDS] [SEED]: a long run of the real module with four simulated cameras of different sensors, one
 // thread for each, while a further thread unplugs, suspends, power-cycles and spoils the transfers of three of them.
 // Each camera's thread also resets with requests in flight and, now and then, streams while a second thread loads
-// stored settings. A failure counts only where neither the soak's own settings nor a fault it struck explain it, and
-// a wait is judged by what the settings it chose let the request take.
+// stored settings; the undisturbed camera's thread now and then has a second thread load stored settings that switch
+// it off and on while its requests wait for a trigger without a time-out and another camera streams and loads beside
+// it. A failure counts only where neither the soak's own settings nor a fault it struck explain it, and a wait is
+// judged by what the settings it chose let the request take.
 // Prints its seed first and last "frames=N faults=N lost=N wrong=N hangs=N"; exits non-zero unless the last three
 // are 0.
 #include <dirent.h>
@@ -83,20 +85,38 @@ std::vector<std::string> liveCounts(const std::vector<std::string>& usage) {
     return counts;
 }
 
-// Ends the run when a rig's thread waits in a call of the module's that does not return: nothing else could.
+// Ends the run when a rig's thread, or one that loads for it, waits in a call of the module's that does not return,
+// or the disturber in a fault that does not end: nothing else could. Each one stuck by then is reported, and what the
+// others wait in.
 void watch(const std::vector<std::unique_ptr<Rig>>& rigs, const std::atomic<bool>& stop, Totals& totals,
            std::uint64_t seed) {
     while (!stop) {
         std::this_thread::sleep_for(1s);
+        bool stuck = false;
+        if (const std::optional<std::string> fault = Judge::machineFaultStuck(kLongestCall)) {
+            report("machine", "hung in " + *fault);
+            ++totals.hangs;
+            stuck = true;
+        }
         for (const auto& rig : rigs) {
-            if (const std::optional<std::string> call = rig->stuckIn()) {
+            if (const std::optional<std::string> call = rig->stuckIn(kLongestCall)) {
                 report(rig->serial(), "hung in " + *call);
                 ++totals.hangs;
-                summarize(totals, seed);
-                std::fflush(stdout);
-                std::fflush(stderr);
-                std::_Exit(1);
+                stuck = true;
             }
+        }
+        if (stuck) {
+            for (const auto& rig : rigs) {
+                if (!rig->stuckIn(kLongestCall)) {
+                    if (const std::optional<std::string> call = rig->stuckIn(Clock::duration{0})) {
+                        report(rig->serial(), "  waits in " + *call);
+                    }
+                }
+            }
+            summarize(totals, seed);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(1);
         }
     }
 }
@@ -125,6 +145,13 @@ int run(double seconds, std::uint64_t seed) {
             rigs.push_back(std::make_unique<Rig>(module, devices.get(), choice.type, choice.serial, !rigs.empty(),
                                                  ++next * 0x9E3779B97F4A7C15ULL, totals));
         }
+        // Only the machine's faults touch the undisturbed camera: each request that its switch-offs abort must come
+        // back so.
+        std::vector<Rig*> neighbours;
+        for (auto rig = std::next(rigs.begin()); rig != rigs.end(); ++rig) {
+            neighbours.push_back(rig->get());
+        }
+        rigs.front()->switchOffBeside(neighbours);
         ox::sim::settle();
         module.enumerate(devices.get().handle());
         ox::sim::settle();

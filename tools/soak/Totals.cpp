@@ -9,10 +9,10 @@ bool summarize(const Totals& totals, std::uint64_t seed) {
     std::fprintf(stderr,
                  "checked=%" PRIu64 " in-user-buffers=%" PRIu64 " failed-as-expected=%" PRIu64
                  " ended-by-reset=%" PRIu64 " woken-by-reset=%" PRIu64 " slow-reprogramming=%" PRIu64
-                 " streams-while-loading=%" PRIu64 " loads=%" PRIu64 "\n",
+                 " streams-while-loading=%" PRIu64 " loads=%" PRIu64 " switch-offs-while-loading=%" PRIu64 "\n",
                  totals.checked.load(), totals.userBuffers.load(), totals.excused.load(), totals.endedByReset.load(),
                  totals.wokenByReset.load(), totals.slowReprogramming.load(), totals.streams.load(),
-                 totals.loads.load());
+                 totals.loads.load(), totals.switchOffs.load());
     std::printf("frames=%" PRIu64 " faults=%" PRIu64 " lost=%" PRIu64 " wrong=%" PRIu64 " hangs=%" PRIu64 "\n",
                 totals.frames.load(), totals.faults.load(), totals.lost.load(), totals.wrong.load(),
                 totals.hangs.load());

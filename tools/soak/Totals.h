@@ -22,6 +22,7 @@ struct Totals {
     std::atomic<std::uint64_t> slowReprogramming{0};
     std::atomic<std::uint64_t> streams{0};
     std::atomic<std::uint64_t> loads{0};
+    std::atomic<std::uint64_t> switchOffs{0};
 };
 
 // Prints what the run went through, and answers whether it passed.
