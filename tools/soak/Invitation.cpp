@@ -2,13 +2,17 @@
 
 namespace oxsoak {
 
-bool Invitation::post() {
+bool Invitation::advance(State from, State to) {
     const std::lock_guard lock(m_lock);
-    if (m_state != State::Idle) {
+    if (m_state != from) {
         return false;
     }
-    m_state = State::Posted;
+    m_state = to;
     return true;
+}
+
+bool Invitation::post() {
+    return advance(State::Idle, State::Posted);
 }
 
 std::optional<bool> Invitation::answer() const {
@@ -29,19 +33,11 @@ void Invitation::end() {
 }
 
 bool Invitation::take() {
-    const std::lock_guard lock(m_lock);
-    if (m_state != State::Posted) {
-        return false;
-    }
-    m_state = State::Taken;
-    return true;
+    return advance(State::Posted, State::Taken);
 }
 
 void Invitation::join() {
-    const std::lock_guard lock(m_lock);
-    if (m_state == State::Taken) {
-        m_state = State::Joined;
-    }
+    advance(State::Taken, State::Joined);
 }
 
 bool Invitation::over() const {

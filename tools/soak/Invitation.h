@@ -30,6 +30,9 @@ public:
 
 private:
     enum class State { Idle, Posted, Taken, Joined, Over, Refused };
+    // Moves on to `to` when the state is `from`; whether it did.
+    bool advance(State from, State to);
+
     mutable std::mutex m_lock;
     State m_state = State::Idle;
 };
